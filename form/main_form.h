@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+
+#include "form/platform.h"
+#include "link/service_mode.h"
+#include "link/transaction_engine.h"
+#include "window/main_window_state.h"
+
+namespace tarvik {
+
+// The main window's behaviour without widgets: its state, the link, every record's handlers,
+// the start-up steps and the closing steps. The Qt window only renders `w` and feeds input in.
+class MainForm {
+public:
+    explicit MainForm(const Platform& platform);
+    MainForm(const MainForm&) = delete;
+    MainForm& operator=(const MainForm&) = delete;
+
+    // The window became active; the start-up steps run the first time only.
+    void FormActivate();
+    // The window is about to close; closing is never refused.
+    void FormCloseQuery();
+
+    // Runs one event (a click, a received piece, a tick) under the top-level error report.
+    void run(const std::function<void()>& event);
+
+    Platform platform;
+    MainWindowState w;
+    TransactionEngine engine;
+    ServiceMode serviceMode;
+
+private:
+    void startupSteps();
+    void guardEntryPoints();
+    std::function<void()> guarded(std::function<void()> event);
+
+    bool activated_ = false;
+};
+
+}  // namespace tarvik

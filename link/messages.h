@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace tarvik {
+
+// Captions and texts shared by several records.
+inline const QString ErrorCaption = QStringLiteral("Greska!!! ");
+inline const QString NoticeCaption = QStringLiteral("Obavestenje");
+inline const QString NotInServiceModeText = QStringLiteral("Uredjaj nije u servisnom rezimu");
+inline const QString InServiceModeText = QStringLiteral("Uredjaj je u servisnom rezimu");
+inline const QString ForeignDeviceText =
+    QStringLiteral("Ovaj program ne moze da radi sa ovim uredjajem!!!");
+inline const QString ReadingText = QStringLiteral("Citanje u toku...");
+inline const QString ReadDoneText = QStringLiteral("Uspesno procitani podaci.");
+inline const QString WritingText = QStringLiteral("Upis u toku. Molimo sacekajte...");
+inline const QString WriteDoneText = QStringLiteral("Uspesno upisani podaci");
+inline const QString PleaseWaitText = QStringLiteral("Molimo sacekajte...");
+
+}  // namespace tarvik

@@ -1,0 +1,97 @@
+#include "link/reply_recognition.h"
+
+#include <array>
+
+#include "link/frame.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::array<ReplyRoute, 24> Routes{{
+    {Code::TotalsCleared, false, ReplyTest::Counted},
+    {Code::ReadConductorTotals, false, ReplyTest::Counted},
+    {Code::ReadCurrentState, false, ReplyTest::Counted},
+    {Code::ReadTicket, false, ReplyTest::Counted},
+    {Code::ReadDailyReport, false, ReplyTest::Counted},
+    {Code::EnterService, false, ReplyTest::CountedEither},
+    {Code::LeaveService, false, ReplyTest::FixedPattern},
+    {Code::ReadCompanyLine, false, ReplyTest::Counted},
+    {Code::WriteCompanyLine, false, ReplyTest::Counted},
+    {Code::ReadLogoChunk, true, ReplyTest::CountedPlusOne},
+    {Code::ReadLogoFlag, false, ReplyTest::FixedPattern},
+    {Code::WriteLogoFlag, false, ReplyTest::Counted},
+    {Code::WriteLogoChunk, true, ReplyTest::Counted},
+    {Code::WriteClock, false, ReplyTest::Counted},
+    {Code::ReadClock, false, ReplyTest::Counted},
+    {Code::ReadArticle, false, ReplyTest::Counted},
+    {Code::ReadArticleSales, false, ReplyTest::Counted},
+    {Code::WriteArticle, false, ReplyTest::Counted},
+    {Code::ReadTaxRates, false, ReplyTest::Counted},
+    {Code::WriteTaxRates, false, ReplyTest::Counted},
+    {Code::ReadConductor, false, ReplyTest::Counted},
+    {Code::WriteConductor, false, ReplyTest::Counted},
+    {Code::RefusalTryAgain, false, ReplyTest::FixedPattern},
+    {Code::RefusalAmountPending, false, ReplyTest::FixedPattern},
+}};
+
+// Counted test: the frame is exactly `extra` + L + 3 bytes and its last byte is FrameEnd.
+bool countedWith(std::span<const uint8_t> rx, int extra) {
+    if (rx.size() < 3) {
+        return false;
+    }
+    const size_t expected = static_cast<size_t>(rx[2]) + 3 + static_cast<size_t>(extra);
+    return rx.size() == expected && rx.back() == FrameEnd;
+}
+
+// Fixed pattern: the length byte holds `length` and FrameEnd follows the payload; bytes
+// received after the pattern do not matter.
+bool fixedPattern(std::span<const uint8_t> rx, uint8_t length) {
+    const size_t endPos = 3 + static_cast<size_t>(length);
+    return rx.size() > endPos && rx[2] == length && rx[endPos] == FrameEnd;
+}
+
+uint8_t patternLength(uint8_t code) {
+    switch (code) {
+        case Code::LeaveService:
+            return 0;
+        case Code::ReadLogoFlag:
+            return 1;
+        default:
+            return 2;  // the refusals carry the family code
+    }
+}
+
+bool passes(const ReplyRoute& route, std::span<const uint8_t> rx) {
+    switch (route.test) {
+        case ReplyTest::Counted:
+            return countedWith(rx, 1);
+        case ReplyTest::CountedPlusOne:
+            return countedWith(rx, 2);
+        case ReplyTest::CountedEither:
+            return countedWith(rx, 1) || countedWith(rx, 2);
+        case ReplyTest::FixedPattern:
+            return fixedPattern(rx, patternLength(route.code));
+    }
+    return false;
+}
+
+}  // namespace
+
+std::span<const ReplyRoute> replyRoutes() { return Routes; }
+
+std::optional<uint8_t> recogniseReply(std::span<const uint8_t> received) {
+    if (received.size() < 2 || received[0] != FrameStart) {
+        return std::nullopt;
+    }
+    const uint8_t code = received[1];
+    for (const ReplyRoute& route : Routes) {
+        const bool named = route.family ? (code & 0xF0) == route.code : code == route.code;
+        if (named && passes(route, received)) {
+            return code;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "link/transaction_engine.h"
+
+namespace tarvik {
+
+// The port button, service mode (full or restricted), the two refusal replies and the closing
+// of the window.
+class ServiceMode {
+public:
+    explicit ServiceMode(TransactionEngine& engine);
+
+    bool InServiceMode = false;
+
+    void BtnComClick();
+    void BtnServiceModeClick();
+    void FormCloseQuery();
+    // The serial adapter went away while the port was open.
+    void portLost(const QString& error);
+    void resetForStartup() { InServiceMode = false; }
+
+    // Shown by a read button pressed outside service mode.
+    static void reportNotInServiceMode(Dialogs& dialogs);
+
+private:
+    void onEnterReply();
+    void onLeaveReply();
+    void onTryAgainRefusal();
+    void onAmountPendingRefusal();
+    bool familyMatches() const;
+    void markPortClosed();
+
+    TransactionEngine& engine_;
+    MainWindowState& w_;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "window/dialogs.h"
+
+namespace tarvik::testing {
+
+struct ShownBox {
+    QString caption;
+    QString text;
+};
+
+// Records every box; answers file dialogs from scripted queues (empty queue = cancelled).
+class FakeDialogs : public Dialogs {
+public:
+    void messageBox(const QString& caption, const QString& text) override {
+        boxes.push_back({caption, text});
+    }
+    std::optional<QString> saveFileName(const QString& defaultName, const QString&) override {
+        lastDefaultName = defaultName;
+        return take(saveAnswers);
+    }
+    std::optional<QString> openFileName(const QString&) override { return take(openAnswers); }
+    std::optional<QString> pictureFileName() override { return take(pictureAnswers); }
+    void previewReport(const ArticleReportTable& table) override { previews.push_back(table); }
+    void errorReport(const QString& text) override { errors.push_back(text); }
+
+    std::vector<ShownBox> boxes;
+    std::vector<QString> errors;
+    std::vector<ArticleReportTable> previews;
+    std::deque<std::optional<QString>> saveAnswers;
+    std::deque<std::optional<QString>> openAnswers;
+    std::deque<std::optional<QString>> pictureAnswers;
+    QString lastDefaultName;
+
+private:
+    static std::optional<QString> take(std::deque<std::optional<QString>>& queue) {
+        if (queue.empty()) {
+            return std::nullopt;
+        }
+        auto answer = queue.front();
+        queue.pop_front();
+        return answer;
+    }
+};
+
+}  // namespace tarvik::testing

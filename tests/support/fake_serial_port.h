@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+#include "window/serial_port.h"
+
+namespace tarvik::testing {
+
+// A serial port that records every write and delivers scripted pieces on request.
+class FakeSerialPort : public SerialPort {
+public:
+    QString open(const QString& name) override {
+        if (!openError.isEmpty()) {
+            return openError;
+        }
+        openedName = name;
+        open_ = true;
+        return {};
+    }
+    void close() override {
+        open_ = false;
+        ++closeCount;
+    }
+    bool isOpen() const override { return open_; }
+    QString write(const QByteArray& bytes) override {
+        if (!open_) {
+            return QStringLiteral("Port nije otvoren");
+        }
+        writes.push_back(bytes);
+        if (onWrite) {
+            onWrite(bytes);
+        }
+        return {};
+    }
+    QByteArray readAll() override {
+        QByteArray out = pending_;
+        pending_.clear();
+        return out;
+    }
+
+    // Delivers one piece of received bytes through the receive event.
+    void deliver(const QByteArray& piece) {
+        pending_ = piece;
+        if (onReceive) {
+            onReceive(static_cast<int>(piece.size()));
+        }
+    }
+    void deliverHex(const char* hex) { deliver(QByteArray::fromHex(hex)); }
+    void lose(const QString& error) {
+        if (onLost) {
+            onLost(error);
+        }
+    }
+
+    QByteArray lastWrite() const { return writes.empty() ? QByteArray() : writes.back(); }
+
+    QString openError;
+    QString openedName;
+    std::vector<QByteArray> writes;
+    int closeCount = 0;
+    // Called after each write, e.g. to answer like a device would.
+    std::function<void(const QByteArray&)> onWrite;
+
+private:
+    bool open_ = false;
+    QByteArray pending_;
+};
+
+}  // namespace tarvik::testing

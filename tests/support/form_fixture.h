@@ -1,0 +1,71 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <memory>
+
+#include "form/main_form.h"
+#include "link/frame.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_serial_port.h"
+#include "tests/support/fixed_regional.h"
+#include "tests/support/virtual_clock.h"
+
+namespace tarvik::testing {
+
+// The whole form on fakes: a virtual clock, a scripted port, recorded dialogs.
+class FormFixture {
+public:
+    explicit FormFixture(FixedRegional regional = FixedRegional::comma(),
+                         QDateTime now = QDateTime(QDate(2026, 12, 21), QTime(18, 45, 30)))
+        : regional_(regional),
+          form_(std::make_unique<MainForm>(
+              Platform{port, clock, dialogs, regional_, [now] { return now; }})),
+          form(*form_),
+          w(form.w) {
+        form.FormActivate();
+    }
+
+    // Opens the port and answers the enter request with the right family code.
+    void enterServiceMode() {
+        w.CBComPort.setText(QStringLiteral("/dev/ttyFAKE"));
+        w.BtnCom.click();
+        w.BtnServiceMode.click();
+        port.deliver(frame(Code::EnterService, {familyHigh(), familyLow()}));
+        port.writes.clear();
+        dialogs.boxes.clear();
+    }
+
+    // A regular frame: start, code, length, payload, end.
+    static QByteArray frame(uint8_t code, const QByteArray& payload) {
+        QByteArray f;
+        f.append(static_cast<char>(FrameStart));
+        f.append(static_cast<char>(code));
+        f.append(static_cast<char>(payload.size()));
+        f.append(payload);
+        f.append(static_cast<char>(FrameEnd));
+        return f;
+    }
+    static QByteArray frame(uint8_t code, std::initializer_list<uint8_t> payload) {
+        QByteArray bytes;
+        for (const uint8_t b : payload) {
+            bytes.append(static_cast<char>(b));
+        }
+        return frame(code, bytes);
+    }
+
+    VirtualClock clock;
+    FakeSerialPort port;
+    FakeDialogs dialogs;
+
+private:
+    FixedRegional regional_;
+    std::unique_ptr<MainForm> form_;
+
+public:
+    MainForm& form;
+    MainWindowState& w;
+};
+
+}  // namespace tarvik::testing

@@ -1,0 +1,65 @@
+#include "window/grid.h"
+
+namespace tarvik {
+
+Grid::Grid(QString name, int cols, int rows, std::vector<int> colWidths, bool fixedFirstColumn,
+           bool editable)
+    : Control(std::move(name)),
+      cols_(cols),
+      rows_(rows),
+      colWidths_(std::move(colWidths)),
+      fixedFirstColumn_(fixedFirstColumn),
+      editable_(editable),
+      cells_(static_cast<size_t>(cols) * static_cast<size_t>(rows)) {}
+
+const QString& Grid::cell(int col, int row) const {
+    static const QString empty;
+    if (!contains(col, row)) {
+        return empty;
+    }
+    return cells_[static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(col)];
+}
+
+void Grid::setCell(int col, int row, const QString& text) {
+    if (!contains(col, row)) {
+        return;
+    }
+    QString& slot =
+        cells_[static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(col)];
+    if (slot == text) {
+        return;
+    }
+    slot = text;
+    cellChanged.notify(col, row);
+}
+
+void Grid::select(int col, int row) {
+    if (!contains(col, row) || (col == selCol_ && row == selRow_)) {
+        return;
+    }
+    selCol_ = col;
+    selRow_ = row;
+    selectionChanged.notify();
+}
+
+void Grid::userEdit(int col, int row, const QString& text) {
+    if (!contains(col, row)) {
+        return;
+    }
+    setCell(col, row, text);
+    if (onUserEdit) {
+        onUserEdit(col, row);
+    }
+}
+
+void Grid::userSelect(int col, int row) {
+    if (!contains(col, row)) {
+        return;
+    }
+    select(col, row);
+    if (onUserSelect) {
+        onUserSelect(col, row);
+    }
+}
+
+}  // namespace tarvik

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "window/components.h"
+
+namespace tarvik {
+
+// A string grid: row 0 is the header row; `fixedCols` leading columns are not editable.
+class Grid : public Control {
+public:
+    Grid(QString name, int cols, int rows, std::vector<int> colWidths, bool fixedFirstColumn,
+         bool editable);
+
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+    const std::vector<int>& colWidths() const { return colWidths_; }
+    bool fixedFirstColumn() const { return fixedFirstColumn_; }
+    bool editable() const { return editable_; }
+
+    // Out-of-range cells read as empty and ignore writes, so no caller can write past the grid.
+    const QString& cell(int col, int row) const;
+    void setCell(int col, int row, const QString& text);
+    bool contains(int col, int row) const {
+        return col >= 0 && col < cols_ && row >= 0 && row < rows_;
+    }
+
+    int selectedCol() const { return selCol_; }
+    int selectedRow() const { return selRow_; }
+    void select(int col, int row);
+
+    // Entry points for the shell: the user typed into a cell or clicked one.
+    void userEdit(int col, int row, const QString& text);
+    void userSelect(int col, int row);
+
+    // Hooks set by the core.
+    std::function<void(int col, int row)> onUserEdit;
+    std::function<void(int col, int row)> onUserSelect;
+
+    // One cell changed; `changed` (from Control) means anything else did.
+    Signal<int, int> cellChanged;
+    Signal<> selectionChanged;
+
+private:
+    int cols_;
+    int rows_;
+    std::vector<int> colWidths_;
+    bool fixedFirstColumn_;
+    bool editable_;
+    std::vector<QString> cells_;
+    int selCol_ = 1;
+    int selRow_ = 1;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace tarvik {
+
+// The serial line to the printer (57600 8N1, no flow control, DTR and RTS off).
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // Opens the named port; returns the empty text on success, else the port's error text.
+    virtual QString open(const QString& name) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Writes the bytes; returns the empty text on success, else the port's error text.
+    virtual QString write(const QByteArray& bytes) = 0;
+    virtual QByteArray readAll() = 0;
+
+    // Bytes are waiting (argument: how many).
+    std::function<void(int)> onReceive;
+    // The port went away while open (an unplugged adapter); argument: the port's error text.
+    std::function<void(const QString&)> onLost;
+};
+
+}  // namespace tarvik
