@@ -5,6 +5,7 @@
 #include "form/platform.h"
 #include "link/service_mode.h"
 #include "link/transaction_engine.h"
+#include "records/record_context.h"
 #include "window/main_window_state.h"
 
 namespace tarvik {
@@ -29,6 +30,8 @@ public:
     MainWindowState w;
     TransactionEngine engine;
     ServiceMode serviceMode;
+    RecordContext context;
+    // Record modules (each wires its own buttons and reply handlers when constructed).
 
 private:
     void startupSteps();
