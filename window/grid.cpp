@@ -10,7 +10,19 @@ Grid::Grid(QString name, int cols, int rows, std::vector<int> colWidths, bool fi
       colWidths_(std::move(colWidths)),
       fixedFirstColumn_(fixedFirstColumn),
       editable_(editable),
-      cells_(static_cast<size_t>(cols) * static_cast<size_t>(rows)) {}
+      cells_(static_cast<size_t>(cols) * static_cast<size_t>(rows)),
+      maxLengths_(static_cast<size_t>(cols), 0) {}
+
+int Grid::columnMaxLength(int col) const {
+    return col >= 0 && col < cols_ ? maxLengths_[static_cast<size_t>(col)] : 0;
+}
+
+void Grid::setColumnMaxLength(int col, int length) {
+    if (col >= 0 && col < cols_) {
+        maxLengths_[static_cast<size_t>(col)] = length;
+        changed.notify();
+    }
+}
 
 const QString& Grid::cell(int col, int row) const {
     static const QString empty;

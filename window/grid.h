@@ -27,6 +27,10 @@ public:
         return col >= 0 && col < cols_ && row >= 0 && row < rows_;
     }
 
+    // An edit mask on a column: at most this many characters may be typed (0 = no limit).
+    int columnMaxLength(int col) const;
+    void setColumnMaxLength(int col, int length);
+
     int selectedCol() const { return selCol_; }
     int selectedRow() const { return selRow_; }
     void select(int col, int row);
@@ -50,6 +54,7 @@ private:
     bool fixedFirstColumn_;
     bool editable_;
     std::vector<QString> cells_;
+    std::vector<int> maxLengths_;
     int selCol_ = 1;
     int selRow_ = 1;
 };
