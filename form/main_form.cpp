@@ -7,10 +7,12 @@
 namespace tarvik {
 
 MainForm::MainForm(const Platform& p)
-    : platform(p),
-      engine(w, p.port, p.dialogs, p.timers),
-      serviceMode(engine),
-      context{engine, serviceMode, w, p.dialogs, p.regional, p.now} {
+    : platform(p), engine(w, p.port, p.dialogs, p.timers), serviceMode(engine), context{engine,
+                                                                                        serviceMode,
+                                                                                        w,
+                                                                                        p.dialogs,
+                                                                                        p.regional,
+                                                                                        p.now} {
     w.BtnCom.onClick = [this] { serviceMode.BtnComClick(); };
     w.BtnServiceMode.onClick = [this] { serviceMode.BtnServiceModeClick(); };
     w.BtnOtkaz.onClick = [this] { engine.BtnOtkazClick(); };

@@ -13,7 +13,7 @@ namespace tarvik {
 // The main window's behaviour without widgets: its state, the link, every record's handlers,
 // the start-up steps and the closing steps. The Qt window only renders `w` and feeds input in.
 class MainForm {
-public:
+  public:
     explicit MainForm(const Platform& platform);
     MainForm(const MainForm&) = delete;
     MainForm& operator=(const MainForm&) = delete;
@@ -33,7 +33,7 @@ public:
     RecordContext context;
     // Record modules (each wires its own buttons and reply handlers when constructed).
 
-private:
+  private:
     void startupSteps();
     void guardEntryPoints();
     std::function<void()> guarded(std::function<void()> event);

@@ -21,9 +21,9 @@ void setCaptions(MainWindowState& w) {
     w.GBTaxGroups.setCaption(QStringLiteral("Poreske stope"));
     w.gbArticles.setCaption(QStringLiteral("Artikli"));
     w.gbOperators.setCaption(QStringLiteral(" Kondukteri: "));
-    for (Button* b : {&w.btnCompanyRead, &w.BtnLogoRead, &w.BtnReadDateTime, &w.btnARead,
-                      &w.btnTGRead, &w.btnORead, &w.BtnBlockGet, &w.BtnTicketGet,
-                      &w.BtnGetCurent, &w.BtnReadOp}) {
+    for (Button* b :
+         {&w.btnCompanyRead, &w.BtnLogoRead, &w.BtnReadDateTime, &w.btnARead, &w.btnTGRead,
+          &w.btnORead, &w.BtnBlockGet, &w.BtnTicketGet, &w.BtnGetCurent, &w.BtnReadOp}) {
         b->setCaption(QStringLiteral("Citanje iz kase"));
     }
     for (Button* b : {&w.btnCompanyWrite, &w.BtnLogoWrite, &w.BtnWriteDateTime, &w.BtnAWrite,
@@ -91,42 +91,41 @@ void MainForm::startupSteps() {
     w.cbATG.setText(letters[0]);
     w.sgTaxGroups.select(1, 1);
 
-    setHeader(w.sgArticles, {QStringLiteral("Broj"), QStringLiteral("Naziv artikla"),
-                             QStringLiteral("Cena"), QStringLiteral("Stopa"),
-                             QStringLiteral("Prodato"), QStringLiteral("Iznos")});
+    setHeader(w.sgArticles,
+              {QStringLiteral("Broj"), QStringLiteral("Naziv artikla"), QStringLiteral("Cena"),
+               QStringLiteral("Stopa"), QStringLiteral("Prodato"), QStringLiteral("Iznos")});
     for (int r = 1; r < w.names.rows(); ++r) {
         w.names.setCell(0, r, QString::number(r));
         for (int c = 1; c < w.names.cols(); ++c) {
             w.names.setCell(c, r, QString());
         }
     }
-    setHeader(w.names, {QStringLiteral("Rbr"), QStringLiteral("Naziv"),
-                        QStringLiteral("Centar:DA(1)/NE(0)"), QStringLiteral("Normal(0)/Bold(1)"),
-                        QStringLiteral("Header(0)/Footer(1)"),
-                        QStringLiteral("Stampa:DA(1)/NE(0)")});
+    setHeader(w.names,
+              {QStringLiteral("Rbr"), QStringLiteral("Naziv"), QStringLiteral("Centar:DA(1)/NE(0)"),
+               QStringLiteral("Normal(0)/Bold(1)"), QStringLiteral("Header(0)/Footer(1)"),
+               QStringLiteral("Stampa:DA(1)/NE(0)")});
     clearRows(w.sgDnevni);
-    setHeader(w.sgDnevni, {QStringLiteral("Broj"), QStringLiteral("Datum"),
-                           QStringLiteral("Vreme"), QStringLiteral("Br.karata"),
-                           QStringLiteral("Uk.br.karata"), QStringLiteral("Uk.iznos")});
+    setHeader(w.sgDnevni, {QStringLiteral("Broj"), QStringLiteral("Datum"), QStringLiteral("Vreme"),
+                           QStringLiteral("Br.karata"), QStringLiteral("Uk.br.karata"),
+                           QStringLiteral("Uk.iznos")});
     clearRows(w.sgKarte);
-    setHeader(w.sgKarte,
-              {QStringLiteral("Broj"), QStringLiteral("Datum"), QStringLiteral("Vreme"),
-               QStringLiteral("Br.DI"), QStringLiteral("Artikal"), QStringLiteral("Rbr.karte"),
-               QStringLiteral("Uk.br.karata"), QStringLiteral("Kondukter"),
-               QStringLiteral("Popust(%)")});
+    setHeader(w.sgKarte, {QStringLiteral("Broj"), QStringLiteral("Datum"), QStringLiteral("Vreme"),
+                          QStringLiteral("Br.DI"), QStringLiteral("Artikal"),
+                          QStringLiteral("Rbr.karte"), QStringLiteral("Uk.br.karata"),
+                          QStringLiteral("Kondukter"), QStringLiteral("Popust(%)")});
     w.sgTaxGroups.setCell(0, 0, QStringLiteral("Stopa"));
-    w.sgTaxGroups.setCell(1, 0,
-                          QStringLiteral("%(0") + dec + QStringLiteral("0-99") + dec +
-                              QStringLiteral("99)"));
+    w.sgTaxGroups.setCell(
+        1, 0, QStringLiteral("%(0") + dec + QStringLiteral("0-99") + dec + QStringLiteral("99)"));
     for (int r = 1; r <= 9; ++r) {
         w.sgTaxGroups.setCell(0, r, letters[static_cast<size_t>(r - 1)]);
     }
 
     for (Button* b :
-         {&w.btnCompanyRead, &w.btnCompanyWrite, &w.BtnLogoRead, &w.BtnLogoWrite, &w.BtnLogoOpen,
-          &w.BtnServiceMode, &w.BtnReadDateTime, &w.BtnWriteDateTime, &w.btnARead, &w.BtnAWrite,
-          &w.btnTGRead, &w.btnTGWrite, &w.btnORead, &w.btnOWrite, &w.BtnBlockGet,
-          &w.BtnTicketGet, &w.BtnGetCurent, &w.BtnReadOp, &w.BtnClearOp, &w.BtnBFSave,
+         {&w.btnCompanyRead, &w.btnCompanyWrite, &w.BtnLogoRead,     &w.BtnLogoWrite,
+          &w.BtnLogoOpen,    &w.BtnServiceMode,  &w.BtnReadDateTime, &w.BtnWriteDateTime,
+          &w.btnARead,       &w.BtnAWrite,       &w.btnTGRead,       &w.btnTGWrite,
+          &w.btnORead,       &w.btnOWrite,       &w.BtnBlockGet,     &w.BtnTicketGet,
+          &w.BtnGetCurent,   &w.BtnReadOp,       &w.BtnClearOp,      &w.BtnBFSave,
           &w.BtnTFSave}) {
         b->setEnabled(false);
     }

@@ -14,9 +14,13 @@ const std::array<QString, 9>& TaxLetters() {
     return letters;
 }
 
-int bcdValue(uint8_t b) { return ((b >> 4) % 16) * 10 + (b % 16); }
+int bcdValue(uint8_t b) {
+    return ((b >> 4) % 16) * 10 + (b % 16);
+}
 
-uint8_t toBcd(int value) { return static_cast<uint8_t>(((value / 10) % 10) * 16 + value % 10); }
+uint8_t toBcd(int value) {
+    return static_cast<uint8_t>(((value / 10) % 10) * 16 + value % 10);
+}
 
 uint16_t bytes2int(const ReceiveBuffer& rx, int a) {
     return static_cast<uint16_t>(rx[a + 1] | (rx[a + 2] << 8));

@@ -8,8 +8,12 @@ inline constexpr uint8_t FrameStart = 0x5F;
 inline constexpr uint8_t FrameEnd = 0x0D;
 // The family of printers this tool serves; sent high byte first.
 inline constexpr uint16_t DeviceFamilyCode = 0x5441;
-inline constexpr uint8_t familyHigh() { return static_cast<uint8_t>(DeviceFamilyCode >> 8); }
-inline constexpr uint8_t familyLow() { return static_cast<uint8_t>(DeviceFamilyCode & 0xFF); }
+inline constexpr uint8_t familyHigh() {
+    return static_cast<uint8_t>(DeviceFamilyCode >> 8);
+}
+inline constexpr uint8_t familyLow() {
+    return static_cast<uint8_t>(DeviceFamilyCode & 0xFF);
+}
 
 // The largest frame either way: length byte 255, 256 payload bytes.
 inline constexpr int FrameCapacity = 260;

@@ -78,7 +78,9 @@ bool passes(const ReplyRoute& route, std::span<const uint8_t> rx) {
 
 }  // namespace
 
-std::span<const ReplyRoute> replyRoutes() { return Routes; }
+std::span<const ReplyRoute> replyRoutes() {
+    return Routes;
+}
 
 std::optional<uint8_t> recogniseReply(std::span<const uint8_t> received) {
     if (received.size() < 2 || received[0] != FrameStart) {

@@ -8,15 +8,15 @@ namespace tarvik {
 
 // How a reply under a code is known to be complete.
 enum class ReplyTest {
-    Counted,          // RxCount == L + 4, FrameEnd last
-    CountedPlusOne,   // RxCount == L + 5, FrameEnd last
-    CountedEither,    // L + 4 or L + 5 (the enter-service-mode reply)
-    FixedPattern,     // given bytes at given positions
+    Counted,         // RxCount == L + 4, FrameEnd last
+    CountedPlusOne,  // RxCount == L + 5, FrameEnd last
+    CountedEither,   // L + 4 or L + 5 (the enter-service-mode reply)
+    FixedPattern,    // given bytes at given positions
 };
 
 struct ReplyRoute {
-    uint8_t code;     // for a chunk family, the code with its low four bits zero
-    bool family;      // the high four bits of position 1 name the route (logo chunks)
+    uint8_t code;  // for a chunk family, the code with its low four bits zero
+    bool family;   // the high four bits of position 1 name the route (logo chunks)
     ReplyTest test;
 };
 

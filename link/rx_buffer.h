@@ -12,7 +12,7 @@ namespace tarvik {
 // Reads outside the buffer give 0 and writes outside it are dropped, so no reply, however
 // malformed, can make the program read or write past the buffer.
 class ReceiveBuffer {
-public:
+  public:
     static constexpr int Size = FrameCapacity;
 
     uint8_t operator[](int element) const {
@@ -32,7 +32,7 @@ public:
         return {bytes_.data(), static_cast<size_t>(n)};
     }
 
-private:
+  private:
     std::array<uint8_t, Size> bytes_{};
 };
 

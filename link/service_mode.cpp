@@ -12,7 +12,7 @@ namespace {
 enum class Set { Keep, On, Off };
 
 struct ButtonRow {
-    Button MainWindowState::* button;
+    Button MainWindowState::*button;
     Set entered;
     Set restricted;
     Set left;
@@ -42,7 +42,7 @@ constexpr std::array<ButtonRow, 20> ButtonTable{{
     {&MainWindowState::BtnTFSave, Set::Keep, Set::Keep, Set::Off},
 }};
 
-void apply(MainWindowState& w, Set ButtonRow::* column) {
+void apply(MainWindowState& w, Set ButtonRow::*column) {
     for (const ButtonRow& row : ButtonTable) {
         const Set set = row.*column;
         if (set != Set::Keep) {
@@ -156,9 +156,8 @@ void ServiceMode::onLeaveReply() {
 
 void ServiceMode::onTryAgainRefusal() {
     engine_.AcceptReply();
-    engine_.dialogs().messageBox(ErrorCaption, familyMatches()
-                                                   ? QStringLiteral("Pokusajte ponovo!!!")
-                                                   : ForeignDeviceText);
+    engine_.dialogs().messageBox(
+        ErrorCaption, familyMatches() ? QStringLiteral("Pokusajte ponovo!!!") : ForeignDeviceText);
     engine_.setProgress(0);
     engine_.clearRxBuffer();
 }

@@ -7,7 +7,7 @@ namespace tarvik {
 // The port button, service mode (full or restricted), the two refusal replies and the closing
 // of the window.
 class ServiceMode {
-public:
+  public:
     explicit ServiceMode(TransactionEngine& engine);
 
     bool InServiceMode = false;
@@ -22,7 +22,7 @@ public:
     // Shown by a read button pressed outside service mode.
     static void reportNotInServiceMode(Dialogs& dialogs);
 
-private:
+  private:
     void onEnterReply();
     void onLeaveReply();
     void onTryAgainRefusal();

@@ -1,5 +1,7 @@
 #include "link/transaction_engine.h"
 
+#include <algorithm>
+
 #include "link/cp1251.h"
 #include "link/reply_recognition.h"
 #include "window/platform_error.h"
@@ -63,6 +65,7 @@ void TransactionEngine::SendCommand(uint8_t code, int frameLength) {
     TxFrame[1] = code;
     TxFrame[2] = static_cast<uint8_t>(frameLength - 4);
     TxFrame[static_cast<size_t>(frameLength - 1)] = FrameEnd;
+    clearBehindFrame(frameLength);
     TxText = QByteArray(reinterpret_cast<const char*>(TxFrame.data()), frameLength);
     startReplyTimer();
     transmit(TxText);
@@ -73,9 +76,15 @@ void TransactionEngine::sendBuiltFrame(int frameLength) {
         throw PlatformError(QStringLiteral("Neispravna duzina okvira: %1").arg(frameLength));
     }
     w_.page.setEnabled(false);
+    clearBehindFrame(frameLength);
     TxText = QByteArray(reinterpret_cast<const char*>(TxFrame.data()), frameLength);
     startReplyTimer();
     transmit(TxText);
+}
+
+// A re-send repeats TxFrame through its last non-zero byte, so nothing may stand behind the frame.
+void TransactionEngine::clearBehindFrame(int frameLength) {
+    std::fill(TxFrame.begin() + frameLength, TxFrame.end(), uint8_t{0});
 }
 
 void TransactionEngine::startReplyTimer() {

@@ -20,13 +20,12 @@ namespace tarvik {
 // assembling replies from the pieces the port delivers, recognising them and handing each to
 // the handler of its code. Also owns the lamps, the status line and the cancel button.
 class TransactionEngine {
-public:
+  public:
     static constexpr int ReplyTimeoutMs = 5000;
     static constexpr int StatusClearMs = 3000;
     static constexpr int LampMs = 500;
 
-    TransactionEngine(MainWindowState& w, SerialPort& port, Dialogs& dialogs,
-                      TimerFactory& timers);
+    TransactionEngine(MainWindowState& w, SerialPort& port, Dialogs& dialogs, TimerFactory& timers);
 
     // Engine state, as the reply handlers of every record see it.
     std::array<uint8_t, FrameCapacity> TxFrame{};
@@ -77,8 +76,9 @@ public:
     Dialogs& dialogs() { return dialogs_; }
     MainWindowState& window() { return w_; }
 
-private:
+  private:
     void startReplyTimer();
+    void clearBehindFrame(int frameLength);
     void transmit(const QByteArray& bytes);
     void showJunk();
     void offerToHandlers();

@@ -14,7 +14,7 @@ namespace tarvik {
 // The window's controls as plain objects. The core changes them; the Qt shell renders them
 // (listening to `changed`) and feeds user input back through the `user...` entry points.
 class Control {
-public:
+  public:
     explicit Control(QString name) : name_(std::move(name)) {}
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
@@ -33,7 +33,7 @@ public:
 
     Signal<> changed;
 
-protected:
+  protected:
     template <typename T>
     void update(T& field, const T& value) {
         if (field == value) {
@@ -43,7 +43,7 @@ protected:
         changed.notify();
     }
 
-private:
+  private:
     QString name_;
     QString caption_;
     bool enabled_ = true;
@@ -51,7 +51,7 @@ private:
 };
 
 class Button : public Control {
-public:
+  public:
     using Control::Control;
     // Set by the core; run by the shell when the user presses the button.
     std::function<void()> onClick;
@@ -63,7 +63,7 @@ public:
 };
 
 class EditLine : public Control {
-public:
+  public:
     explicit EditLine(QString name, int maxLength = 0, bool readOnly = false)
         : Control(std::move(name)), maxLength_(maxLength), readOnly_(readOnly) {}
 
@@ -75,14 +75,14 @@ public:
     int maxLength() const { return maxLength_; }
     bool readOnly() const { return readOnly_; }
 
-private:
+  private:
     QString text_;
     int maxLength_;
     bool readOnly_;
 };
 
 class CheckBox : public Control {
-public:
+  public:
     using Control::Control;
     bool checked() const { return checked_; }
     void setChecked(bool on) {
@@ -98,12 +98,12 @@ public:
     // Runs on every change of the check state, by the user or by the core.
     std::function<void()> onToggled;
 
-private:
+  private:
     bool checked_ = false;
 };
 
 class ComboBox : public Control {
-public:
+  public:
     using Control::Control;
     const QStringList& items() const { return items_; }
     void setItems(const QStringList& items) {
@@ -120,61 +120,61 @@ public:
         setIndex(index);
     }
 
-private:
+  private:
     QStringList items_;
     int index_ = -1;
     QString text_;
 };
 
 class DatePicker : public Control {
-public:
+  public:
     using Control::Control;
     QDate date() const { return date_; }
     void setDate(QDate date) { update(date_, date); }
 
-private:
+  private:
     QDate date_;
 };
 
 class TimePicker : public Control {
-public:
+  public:
     using Control::Control;
     QTime time() const { return time_; }
     void setTime(QTime time) { update(time_, time); }
 
-private:
+  private:
     QTime time_;
 };
 
 class Lamp : public Control {
-public:
+  public:
     using Control::Control;
     bool lit() const { return lit_; }
     void setLit(bool on) { update(lit_, on); }
 
-private:
+  private:
     bool lit_ = false;
 };
 
 class ProgressBar : public Control {
-public:
+  public:
     using Control::Control;
     static constexpr int Max = 16;
     int position() const { return position_; }
     // Setting the position also stands for the repaint the transfers ask for.
     void setPosition(int position) { update(position_, position); }
 
-private:
+  private:
     int position_ = 0;
 };
 
 class TabControl : public Control {
-public:
+  public:
     using Control::Control;
     int current() const { return current_; }
     void setCurrent(int index) { update(current_, index); }
 
-private:
+  private:
     int current_ = 0;
 };
 

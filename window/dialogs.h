@@ -9,7 +9,7 @@ namespace tarvik {
 
 // Everything the core asks the user or shows in a box.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     virtual void messageBox(const QString& caption, const QString& text) = 0;

@@ -10,7 +10,7 @@ namespace tarvik {
 
 // A string grid: row 0 is the header row; `fixedCols` leading columns are not editable.
 class Grid : public Control {
-public:
+  public:
     Grid(QString name, int cols, int rows, std::vector<int> colWidths, bool fixedFirstColumn,
          bool editable);
 
@@ -47,7 +47,7 @@ public:
     Signal<int, int> cellChanged;
     Signal<> selectionChanged;
 
-private:
+  private:
     int cols_;
     int rows_;
     std::vector<int> colWidths_;

@@ -9,7 +9,8 @@ std::array<EditLine, N> numberedEdits(const char* prefix, int maxLength) {
     return [&]<size_t... I>(std::index_sequence<I...>) {
         return std::array<EditLine, N>{
             EditLine(QString::fromLatin1(prefix) + QString::number(I + 1), maxLength)...};
-    }(std::make_index_sequence<N>{});
+    }
+    (std::make_index_sequence<N>{});
 }
 
 }  // namespace
@@ -31,16 +32,17 @@ MainWindowState::MainWindowState()
 }
 
 std::vector<Button*> MainWindowState::buttons() {
-    return {&BtnCom,          &BtnServiceMode,   &BtnClose,        &btnCompanyRead,
-            &btnCompanyWrite, &BtnLogoOpen,      &BtnLogoRead,     &BtnLogoWrite,
-            &BtnReadDateTime, &BtnWriteDateTime, &btnTGRead,       &btnTGWrite,
-            &BtnACor,         &btnAFSave,        &btnAFLoad,       &BitStampa,
-            &btnARead,        &BtnAWrite,        &btnORead,        &btnOWrite,
-            &BtnBlockGet,     &BtnBFSave,        &BtnTicketGet,    &BtnTFSave,
-            &BtnReadOp,       &BtnClearOp,       &BtnGetCurent,    &BtnOtkaz};
+    return {&BtnCom,      &BtnServiceMode, &BtnClose,     &btnCompanyRead,  &btnCompanyWrite,
+            &BtnLogoOpen, &BtnLogoRead,    &BtnLogoWrite, &BtnReadDateTime, &BtnWriteDateTime,
+            &btnTGRead,   &btnTGWrite,     &BtnACor,      &btnAFSave,       &btnAFLoad,
+            &BitStampa,   &btnARead,       &BtnAWrite,    &btnORead,        &btnOWrite,
+            &BtnBlockGet, &BtnBFSave,      &BtnTicketGet, &BtnTFSave,       &BtnReadOp,
+            &BtnClearOp,  &BtnGetCurent,   &BtnOtkaz};
 }
 
-std::vector<CheckBox*> MainWindowState::checkBoxes() { return {&chbLogo, &cbPrint, &EJ}; }
+std::vector<CheckBox*> MainWindowState::checkBoxes() {
+    return {&chbLogo, &cbPrint, &EJ};
+}
 
 std::vector<Grid*> MainWindowState::grids() {
     return {&names, &sgTaxGroups, &sgArticles, &sgDnevni, &sgKarte};

@@ -2,7 +2,8 @@
 
 namespace tarvik {
 
-Picture::Picture(QString name) : Control(std::move(name)), image_(Width, Height, QImage::Format_RGB32) {
+Picture::Picture(QString name)
+    : Control(std::move(name)), image_(Width, Height, QImage::Format_RGB32) {
     image_.fill(Qt::white);
 }
 

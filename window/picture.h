@@ -8,7 +8,7 @@ namespace tarvik {
 
 // The logo picture: the 256 x 128 dots as the printer will get them.
 class Picture : public Control {
-public:
+  public:
     static constexpr int Width = 256;
     static constexpr int Height = 128;
 
@@ -16,7 +16,7 @@ public:
     const QImage& image() const { return image_; }
     void setImage(const QImage& image);
 
-private:
+  private:
     QImage image_;
 };
 

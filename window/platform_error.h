@@ -9,12 +9,12 @@ namespace tarvik {
 // that cannot be written). It stops the operation where it happened and reaches the one
 // top-level error report with the platform's message.
 class PlatformError : public std::runtime_error {
-public:
+  public:
     explicit PlatformError(const QString& message)
         : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& message() const { return message_; }
 
-private:
+  private:
     QString message_;
 };
 

@@ -9,7 +9,7 @@ namespace tarvik {
 
 // The user's regional settings: separators and the date and time renderings.
 class Regional {
-public:
+  public:
     virtual ~Regional() = default;
     virtual QChar decimalSeparator() const = 0;
     virtual QChar listSeparator() const = 0;

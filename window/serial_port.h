@@ -8,7 +8,7 @@ namespace tarvik {
 
 // The serial line to the printer (57600 8N1, no flow control, DTR and RTS off).
 class SerialPort {
-public:
+  public:
     virtual ~SerialPort() = default;
 
     // Opens the named port; returns the empty text on success, else the port's error text.

@@ -9,7 +9,7 @@ namespace tarvik {
 // A minimal observer list: the window shell and the core both listen to the same state.
 template <typename... Args>
 class Signal {
-public:
+  public:
     using Slot = std::function<void(Args...)>;
 
     void connect(Slot slot) { slots_.push_back(std::move(slot)); }
@@ -20,7 +20,7 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<Slot> slots_;
 };
 

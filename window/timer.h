@@ -7,7 +7,7 @@ namespace tarvik {
 
 // A repeating timer. Enabling a timer that already runs never restarts its period.
 class Timer {
-public:
+  public:
     virtual ~Timer() = default;
     virtual void setInterval(int ms) = 0;
     virtual int interval() const = 0;
@@ -20,7 +20,7 @@ public:
 };
 
 class TimerFactory {
-public:
+  public:
     virtual ~TimerFactory() = default;
     virtual std::unique_ptr<Timer> createTimer() = 0;
 };

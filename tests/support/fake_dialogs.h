@@ -16,7 +16,7 @@ struct ShownBox {
 
 // Records every box; answers file dialogs from scripted queues (empty queue = cancelled).
 class FakeDialogs : public Dialogs {
-public:
+  public:
     void messageBox(const QString& caption, const QString& text) override {
         boxes.push_back({caption, text});
     }
@@ -37,7 +37,7 @@ public:
     std::deque<std::optional<QString>> pictureAnswers;
     QString lastDefaultName;
 
-private:
+  private:
     static std::optional<QString> take(std::deque<std::optional<QString>>& queue) {
         if (queue.empty()) {
             return std::nullopt;

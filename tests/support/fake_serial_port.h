@@ -10,7 +10,7 @@ namespace tarvik::testing {
 
 // A serial port that records every write and delivers scripted pieces on request.
 class FakeSerialPort : public SerialPort {
-public:
+  public:
     QString open(const QString& name) override {
         if (!openError.isEmpty()) {
             return openError;
@@ -63,7 +63,7 @@ public:
     // Called after each write, e.g. to answer like a device would.
     std::function<void(const QByteArray&)> onWrite;
 
-private:
+  private:
     bool open_ = false;
     QByteArray pending_;
 };

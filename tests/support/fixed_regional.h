@@ -7,7 +7,7 @@ namespace tarvik::testing {
 // Regional settings fixed for tests: a comma locale (Serbian style) or a point locale
 // (English style).
 class FixedRegional : public Regional {
-public:
+  public:
     static FixedRegional comma() { return FixedRegional(',', ';', true); }
     static FixedRegional point() { return FixedRegional('.', ',', false); }
 
@@ -22,7 +22,7 @@ public:
                          : time.toString(QStringLiteral("h:mm:ss AP"));
     }
 
-private:
+  private:
     FixedRegional(char decimal, char list, bool european)
         : decimal_(QLatin1Char(decimal)), list_(QLatin1Char(list)), european_(european) {}
     QChar decimal_;

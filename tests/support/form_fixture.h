@@ -16,7 +16,7 @@ namespace tarvik::testing {
 
 // The whole form on fakes: a virtual clock, a scripted port, recorded dialogs.
 class FormFixture {
-public:
+  public:
     explicit FormFixture(FixedRegional regional = FixedRegional::comma(),
                          QDateTime now = QDateTime(QDate(2026, 12, 21), QTime(18, 45, 30)))
         : regional_(regional),
@@ -59,11 +59,11 @@ public:
     FakeSerialPort port;
     FakeDialogs dialogs;
 
-private:
+  private:
     FixedRegional regional_;
     std::unique_ptr<MainForm> form_;
 
-public:
+  public:
     MainForm& form;
     MainWindowState& w;
 };

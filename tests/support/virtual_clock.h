@@ -9,9 +9,9 @@ namespace tarvik::testing {
 
 // Timers on a clock that only moves when a test advances it.
 class VirtualClock : public TimerFactory {
-public:
+  public:
     class VirtualTimer : public Timer {
-    public:
+      public:
         explicit VirtualTimer(VirtualClock& clock) : clock_(clock) {}
         void setInterval(int ms) override { interval_ = ms; }
         int interval() const override { return interval_; }
@@ -31,7 +31,7 @@ public:
             }
         }
 
-    private:
+      private:
         VirtualClock& clock_;
         int interval_ = 1000;
         bool enabled_ = false;
@@ -65,7 +65,7 @@ public:
         now_ = end;
     }
 
-private:
+  private:
     long long now_ = 0;
     std::vector<VirtualTimer*> timers_;
 };

@@ -52,7 +52,8 @@ TEST(ReplyRecognition, EdgeCases) {
     const uint8_t l = familyLow();
     auto bytes = [](std::initializer_list<uint8_t> list) {
         QByteArray b;
-        for (auto v : list) b.append(char(v));
+        for (auto v : list)
+            b.append(char(v));
         return b;
     };
     const std::vector<Case> cases{
