@@ -5,7 +5,12 @@
 #include "form/platform.h"
 #include "link/service_mode.h"
 #include "link/transaction_engine.h"
+#include "records/logo.h"
+#include "records/company_lines.h"
+#include "records/conductors.h"
+#include "records/date_time.h"
 #include "records/record_context.h"
+#include "records/tax_rates.h"
 #include "window/main_window_state.h"
 
 namespace tarvik {
@@ -32,6 +37,11 @@ class MainForm {
     ServiceMode serviceMode;
     RecordContext context;
     // Record modules (each wires its own buttons and reply handlers when constructed).
+    CompanyLines companyLines{context};
+    DateTimeRecord dateTime{context};
+    TaxRates taxRates{context};
+    Conductors conductors{context};
+    LogoRecord logo{context};
 
   private:
     void startupSteps();

@@ -80,17 +80,9 @@ QString FloatToStr(double value, QChar decimalSeparator) {
     if (value == 0) {
         return QStringLiteral("0");
     }
-    // The shortest of up to 15 significant digits that reads back as the 15-digit value.
-    char full[64];
-    std::snprintf(full, sizeof full, "%.15g", value);
-    const double target = std::strtod(full, nullptr);
+    // %g at 15 significant digits drops trailing zeros: the general form, e.g. 20, 12.5, 0.07.
     char buffer[64];
-    for (int digits = 1; digits <= 15; ++digits) {
-        std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
-        if (std::strtod(buffer, nullptr) == target) {
-            break;
-        }
-    }
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
     QString text = QString::fromLatin1(buffer);
     text.replace(QLatin1Char('.'), decimalSeparator);
     return text;

@@ -70,11 +70,16 @@ TEST(Encodings, AmountTextInBothSeparators) {
         const char* comma;
         const char* point;
     };
-    const Case cases[] = {
-        {1200, "12,00", "12.00"}, {1250, "12,5", "12.5"},
-        {1205, "12,05", "12.05"}, {0, "0,00", "0.00"},
-        {7, "0,07", "0.07"},      {1, "0,01", "0.01"},
-        {10, "0,1", "0.1"},       {429496729599, "4294967295,99", "4294967295.99"}};
+    const Case cases[] = {{1200, "12,00", "12.00"},
+                          {1250, "12,5", "12.5"},
+                          {1205, "12,05", "12.05"},
+                          {0, "0,00", "0.00"},
+                          {7, "0,07", "0.07"},
+                          {1, "0,01", "0.01"},
+                          {150000, "1500,00", "1500.00"},
+                          {2000, "20,00", "20.00"},
+                          {10, "0,1", "0.1"},
+                          {429496729599, "4294967295,99", "4294967295.99"}};
     for (const Case& c : cases) {
         EXPECT_EQ(AmountText(c.hundredths, QLatin1Char(',')), QLatin1String(c.comma));
         EXPECT_EQ(AmountText(c.hundredths, QLatin1Char('.')), QLatin1String(c.point));

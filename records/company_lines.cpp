@@ -1,0 +1,173 @@
+#include "records/company_lines.h"
+
+#include <algorithm>
+
+#include "link/cp1251.h"
+#include "link/messages.h"
+
+namespace tarvik {
+
+namespace {
+
+const QString SetFlag = QStringLiteral("1");
+const QString ClearFlag = QStringLiteral("0");
+
+QString lineTooLongText(int line) {
+    return QStringLiteral("Tekst u redu %1 je duzi od %2 znaka. Skratite ga i pokusajte ponovo.")
+        .arg(line)
+        .arg(CompanyLines::MaxTextBytes);
+}
+
+// Read-reply fields.
+constexpr int TextOffset = 1;
+constexpr int TextWidth = 33;
+constexpr int CentredOffset = 34;
+constexpr int BoldOffset = 35;
+constexpr int FooterOffset = 36;
+// Write request: 39 payload bytes, 43 in all.
+constexpr int WriteFrameLength = 43;
+constexpr int ReadFrameLength = 5;
+
+// A reply byte; fields beyond the reply's length byte read as zero, so the end byte or bytes
+// left over from an earlier frame are never taken as data.
+uint8_t replyByte(const ReceiveBuffer& rx, int offset) {
+    return offset < rx[3] ? rx.payload(offset) : 0;
+}
+
+}  // namespace
+
+CompanyLines::CompanyLines(RecordContext& context) : c_(context) {
+    c_.w.btnCompanyRead.onClick = [this] { btnCompanyReadClick(); };
+    c_.w.btnCompanyWrite.onClick = [this] { btnCompanyWriteClick(); };
+    c_.engine.setReplyHandler(Code::ReadCompanyLine, [this](uint8_t) { onReadReply(); });
+    c_.engine.setReplyHandler(Code::WriteCompanyLine, [this](uint8_t) { onWriteReply(); });
+}
+
+// Company lines may be read (and so written) only in full service mode; the read button is on
+// exactly then.
+bool CompanyLines::readAllowed() const {
+    return c_.service.InServiceMode && c_.w.btnCompanyRead.enabled();
+}
+
+void CompanyLines::btnCompanyReadClick() {
+    c_.engine.clearTxFrame();
+    if (!c_.service.InServiceMode) {
+        ServiceMode::reportNotInServiceMode(c_.dialogs);
+        return;
+    }
+    c_.engine.setStatus(ReadingText);
+    CompanyLineNo = 1;
+    sendReadRequest();
+}
+
+void CompanyLines::sendReadRequest() {
+    c_.engine.clearTxFrame();
+    c_.engine.TxFrame[3] = CompanyLineNo;
+    c_.engine.SendCommand(Code::ReadCompanyLine, ReadFrameLength);
+}
+
+void CompanyLines::onReadReply() {
+    TransactionEngine& e = c_.engine;
+    e.AcceptReply();
+    if (readAllowed()) {
+        c_.w.btnCompanyWrite.setEnabled(true);
+    }
+    // Line 0 names no row (row 0 is the header); past line 20 the read is over.
+    const bool running = CompanyLineNo >= 1 && CompanyLineNo <= LineCount;
+    if (running && replyByte(e.RxBuffer, TextOffset) != 0) {
+        fillRow(CompanyLineNo);
+    }
+    if (CompanyLineNo <= LineCount) {
+        ++CompanyLineNo;
+    }
+    if (CompanyLineNo > LineCount) {
+        e.setProgress(0);
+        e.setStatus(ReadDoneText);
+    } else {
+        e.setStatus(ReadingText);
+        e.clearRxBuffer();
+        sendReadRequest();
+        e.setProgress(0);
+    }
+    e.clearRxBuffer();
+}
+
+void CompanyLines::fillRow(int row) {
+    const ReceiveBuffer& rx = c_.engine.RxBuffer;
+    QByteArray text;
+    for (int i = 0; i < TextWidth; ++i) {
+        const uint8_t byte = replyByte(rx, TextOffset + i);
+        if (byte == 0) {
+            break;
+        }
+        text.append(static_cast<char>(byte));
+    }
+    Grid& g = c_.w.names;
+    g.setCell(1, row, fromCp1251(text));
+    g.setCell(2, row, replyByte(rx, CentredOffset) == 1 ? SetFlag : ClearFlag);
+    g.setCell(3, row, replyByte(rx, BoldOffset) == 1 ? SetFlag : ClearFlag);
+    g.setCell(4, row, replyByte(rx, FooterOffset) == 1 ? SetFlag : ClearFlag);
+    g.setCell(5, row, SetFlag);
+}
+
+void CompanyLines::btnCompanyWriteClick() {
+    if (!c_.service.InServiceMode) {
+        return;
+    }
+    // A printed line's text must fit the 32 bytes of the record; refuse before anything is sent,
+    // so the device never holds a half-written set of lines or a silently shortened one.
+    const Grid& g = c_.w.names;
+    for (int line = 1; line <= LineCount; ++line) {
+        if (g.cell(5, line) == SetFlag && toCp1251(g.cell(1, line)).size() > MaxTextBytes) {
+            c_.dialogs.messageBox(ErrorCaption, lineTooLongText(line));
+            return;
+        }
+    }
+    c_.engine.setStatus(WritingText);
+    c_.engine.setProgress(0);
+    CompanyLineNo = 1;
+    sendWriteRequest();
+}
+
+// Builds the write request of line `CompanyLineNo` from its grid row, sends it and moves on.
+void CompanyLines::sendWriteRequest() {
+    TransactionEngine& e = c_.engine;
+    const Grid& g = c_.w.names;
+    const int line = CompanyLineNo;
+    e.clearTxFrame();
+    auto& tx = e.TxFrame;
+    tx[3] = static_cast<uint8_t>(line);
+    // A line not marked for printing goes out empty and without attributes.
+    if (g.cell(5, line) == SetFlag) {
+        const QByteArray text = toCp1251(g.cell(1, line));
+        const auto n = std::min<qsizetype>(text.size(), MaxTextBytes);
+        for (qsizetype i = 0; i < n; ++i) {
+            tx[static_cast<size_t>(3 + TextOffset + i)] = static_cast<uint8_t>(text[i]);
+        }
+        tx[3 + 33] = 0;
+        tx[3 + CentredOffset] = g.cell(2, line) == SetFlag ? 1 : 0;
+        tx[3 + BoldOffset] = g.cell(3, line) == SetFlag ? 1 : 0;
+        tx[3 + FooterOffset] = g.cell(4, line) == SetFlag ? 1 : 0;
+    }
+    ++CompanyLineNo;
+    e.SendCommand(Code::WriteCompanyLine, WriteFrameLength);
+}
+
+void CompanyLines::onWriteReply() {
+    TransactionEngine& e = c_.engine;
+    e.AcceptReply();
+    e.clearRxBuffer();
+    if (CompanyLineNo > LineCount) {
+        e.setProgress(0);
+        e.setStatus(WriteDoneText);
+    } else if (CompanyLineNo >= 1) {
+        sendWriteRequest();
+        e.setProgress(0);
+    } else {
+        // No write has been started: nothing to continue.
+        e.setProgress(0);
+    }
+    e.clearRxBuffer();
+}
+
+}  // namespace tarvik

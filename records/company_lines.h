@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "records/record_context.h"
+
+namespace tarvik {
+
+// The twenty company lines printed above or below each ticket, read into the grid `names` and
+// written back from it, one line per exchange (codes 0x30 and 0x35).
+class CompanyLines {
+  public:
+    static constexpr int LineCount = 20;
+    // Room for the text of one line in the write request.
+    static constexpr int MaxTextBytes = 32;
+
+    explicit CompanyLines(RecordContext& context);
+
+    void btnCompanyReadClick();
+    void btnCompanyWriteClick();
+
+    // The line whose request goes out next: 1 to 20 while a transfer runs, 21 once it is done,
+    // 0 before any transfer.
+    uint8_t CompanyLineNo = 0;
+
+  private:
+    void onReadReply();
+    void onWriteReply();
+    void sendReadRequest();
+    void sendWriteRequest();
+    void fillRow(int row);
+    bool readAllowed() const;
+
+    RecordContext& c_;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,179 @@
+#include "records/conductors.h"
+
+#include "link/cp1251.h"
+#include "link/encodings.h"
+#include "link/messages.h"
+
+namespace tarvik {
+
+namespace {
+
+const QString BadDataText = QStringLiteral("Greska u podacima.");
+const QString WriteDoneConductorsText = QStringLiteral("Podaci uspesno upisani");
+
+// The write stopped at a later conductor: say whose password is wrong.
+QString badPasswordText(int number) {
+    const QString who = number == Conductors::ConductorCount
+                            ? QStringLiteral("administratora (Admin)")
+                            : QStringLiteral("konduktera %1").arg(number);
+    return QStringLiteral(
+               "Greska u podacima. Lozinka %1 nije ispravna (potrebno je od 4 do 8 "
+               "cifara). Upis je zaustavljen; prethodni kondukteri su upisani.")
+        .arg(who);
+}
+
+constexpr int ReadFrameLength = 5;
+constexpr int WriteFrameLength = 43;
+constexpr int NameOffset = 1;
+constexpr int PasswordOffset = 34;
+constexpr int RecordBytes = 38;
+
+}  // namespace
+
+Conductors::Conductors(RecordContext& context) : c_(context) {
+    c_.w.btnORead.onClick = [this] { btnOReadClick(); };
+    c_.w.btnOWrite.onClick = [this] { btnOWriteClick(); };
+    c_.engine.setReplyHandler(Code::ReadConductor, [this](uint8_t) { onReadReply(); });
+    c_.engine.setReplyHandler(Code::WriteConductor, [this](uint8_t) { onWriteReply(); });
+}
+
+bool Conductors::passwordValid(const QString& password) {
+    if (password.size() < 4 || password.size() > 8) {
+        return false;
+    }
+    for (const QChar ch : password) {
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Conductors::btnOReadClick() {
+    if (!c_.service.InServiceMode) {
+        ServiceMode::reportNotInServiceMode(c_.dialogs);
+        return;
+    }
+    c_.engine.setStatus(PleaseWaitText);
+    sendReadRequest(1);
+}
+
+void Conductors::sendReadRequest(int number) {
+    c_.engine.clearTxFrame();
+    c_.engine.TxFrame[3] = static_cast<uint8_t>(number);
+    c_.engine.SendCommand(Code::ReadConductor, ReadFrameLength);
+}
+
+void Conductors::onReadReply() {
+    TransactionEngine& e = c_.engine;
+    MainWindowState& w = c_.w;
+    e.AcceptReply();
+    const ReceiveBuffer& rx = e.RxBuffer;
+    if (rx[3] < 1) {
+        stopWithoutNumber();
+        return;
+    }
+    const int n = rx.payload(0);
+    // A reply too short to carry a whole record fills nothing and opens no write.
+    const bool whole = rx[3] >= RecordBytes;
+    if (whole && n >= 1 && n <= ConductorCount) {
+        QByteArray name;
+        for (int i = 0; i < NameBytes; ++i) {
+            const uint8_t byte = rx.payload(NameOffset + i);
+            if (byte == 0) {
+                break;
+            }
+            name.append(static_cast<char>(byte));
+        }
+        const auto row = static_cast<size_t>(n - 1);
+        w.edtOp[row].setText(fromCp1251(name));
+        w.edtOpass[row].setText(
+            BcdToDigits(rx.payload(PasswordOffset), rx.payload(PasswordOffset + 1),
+                        rx.payload(PasswordOffset + 2), rx.payload(PasswordOffset + 3)));
+    }
+    if (n >= ConductorCount) {
+        e.setStatus(ReadDoneText);
+    } else {
+        sendReadRequest(n + 1);
+    }
+    e.setProgress(0);
+    e.clearRxBuffer();
+    // Conductors may be written in either service mode, once read there.
+    if (whole && c_.service.InServiceMode && w.btnORead.enabled()) {
+        w.btnOWrite.setEnabled(true);
+    }
+}
+
+// A reply without its conductor number cannot say where the chain stands: it ends there.
+void Conductors::stopWithoutNumber() {
+    c_.engine.setProgress(0);
+    c_.engine.clearRxBuffer();
+}
+
+bool Conductors::buildWriteRequest(int number) {
+    const auto row = static_cast<size_t>(number - 1);
+    const QString name = c_.w.edtOp[row].text();
+    const QString password = c_.w.edtOpass[row].text();
+    TransactionEngine& e = c_.engine;
+    e.clearTxFrame();
+    if (!passwordValid(password)) {
+        return false;
+    }
+    auto& tx = e.TxFrame;
+    tx[3] = static_cast<uint8_t>(number);
+    const QByteArray bytes = toCp1251(name);
+    if (bytes.size() == 1) {
+        // The device takes a one-character name as this marker.
+        tx[3 + NameOffset] = 0xFF;
+    } else {
+        for (qsizetype i = 0; i < bytes.size() && i < NameBytes; ++i) {
+            tx[static_cast<size_t>(3 + NameOffset + i)] = static_cast<uint8_t>(bytes[i]);
+        }
+    }
+    const DigitBlock block = DigitsToBlock(password);
+    for (size_t i = 0; i < block.size(); ++i) {
+        tx[3 + PasswordOffset + i] = block[i];
+    }
+    return true;
+}
+
+void Conductors::btnOWriteClick() {
+    if (!c_.service.InServiceMode) {
+        return;
+    }
+    TransactionEngine& e = c_.engine;
+    e.setStatus(WritingText);
+    e.setProgress(0);
+    if (!buildWriteRequest(1)) {
+        c_.dialogs.messageBox(ErrorCaption, BadDataText);
+        return;
+    }
+    e.SendCommand(Code::WriteConductor, WriteFrameLength);
+}
+
+void Conductors::onWriteReply() {
+    TransactionEngine& e = c_.engine;
+    e.AcceptReply();
+    if (e.RxBuffer[3] < 1) {
+        stopWithoutNumber();
+        return;
+    }
+    e.setStatus(WritingText);
+    const int k = static_cast<uint8_t>(e.RxBuffer.payload(0) + 1);
+    if (k >= 1 && k <= ConductorCount) {
+        if (k == ConductorCount) {
+            c_.w.btnOWrite.setEnabled(true);
+        }
+        if (buildWriteRequest(k)) {
+            e.SendCommand(Code::WriteConductor, WriteFrameLength);
+        } else {
+            c_.dialogs.messageBox(ErrorCaption, k == 1 ? BadDataText : badPasswordText(k));
+        }
+    } else if (k > ConductorCount) {
+        e.setStatus(WriteDoneConductorsText);
+    }
+    e.setProgress(0);
+    e.clearRxBuffer();
+}
+
+}  // namespace tarvik

@@ -1,0 +1,216 @@
+#include "records/tax_rates.h"
+
+#include <cmath>
+
+#include "link/cp1251.h"
+#include "link/encodings.h"
+#include "link/messages.h"
+
+namespace tarvik {
+
+namespace {
+
+const QString BadDataText = QStringLiteral("Greska u podacima.");
+const QString EmptyRateText = QStringLiteral("**,**");
+
+// The read request says length 0 but carries one zero byte; the write request says 45 but
+// carries the 46 record bytes.
+constexpr int ReadFrameLength = 5;
+constexpr int WriteLengthByte = 45;
+constexpr int RecordBytes = 46;
+constexpr int WriteFrameLength = 3 + RecordBytes + 1;
+
+// Record offsets.
+constexpr int DayOffset = 27;
+constexpr int MonthOffset = 28;
+constexpr int YearOffset = 29;
+constexpr int HourOffset = 31;
+constexpr int MinuteOffset = 32;
+constexpr int PrintOffset = 33;
+constexpr int TextOffset = 34;
+constexpr int SecondFlagOffset = 45;
+
+}  // namespace
+
+TaxRates::TaxRates(RecordContext& context) : c_(context) {
+    c_.w.btnTGRead.onClick = [this] { btnTGReadClick(); };
+    c_.w.btnTGWrite.onClick = [this] { btnTGWriteClick(); };
+    c_.engine.setReplyHandler(Code::ReadTaxRates, [this](uint8_t) { onReadReply(); });
+    c_.engine.setReplyHandler(Code::WriteTaxRates, [this](uint8_t) { onWriteReply(); });
+}
+
+QString TaxRates::rateText(uint16_t hundredths, QChar decimalSeparator) {
+    if (hundredths >= 10000) {
+        return EmptyRateText;
+    }
+    // The shortest decimal form of hundredths / 100, built from the whole number so that no
+    // floating-point rendering can add digits or an exponent: 1800 -> 18, 850 -> 8,5.
+    QString text = QString::number(hundredths / 100);
+    const int fraction = hundredths % 100;
+    if (fraction != 0) {
+        text += decimalSeparator;
+        text += fraction % 10 == 0 ? QString::number(fraction / 10)
+                                   : QStringLiteral("%1").arg(fraction, 2, 10, QLatin1Char('0'));
+    }
+    return text;
+}
+
+std::optional<uint16_t> TaxRates::rateValue(const QString& text, QChar decimalSeparator) {
+    // A text with the regional mark is read in the regional form, any other as a plain number
+    // with a point.
+    const QChar mark = text.contains(decimalSeparator) ? decimalSeparator : QChar(u'.');
+    const std::optional<double> percent = StrToFloat(text, mark);
+    if (!percent) {
+        return EmptyRate;
+    }
+    // Nearest hundredth, halves to the even neighbour (the default rounding mode).
+    const double hundredths = std::nearbyint(*percent * 100.0);
+    if (!(hundredths >= 0.0 && hundredths <= 9999.0)) {
+        return std::nullopt;
+    }
+    return static_cast<uint16_t>(hundredths);
+}
+
+void TaxRates::btnTGReadClick() {
+    if (!c_.service.InServiceMode) {
+        ServiceMode::reportNotInServiceMode(c_.dialogs);
+        return;
+    }
+    TransactionEngine& e = c_.engine;
+    e.setStatus(PleaseWaitText);
+    e.clearTxFrame();
+    e.TxFrame[0] = FrameStart;
+    e.TxFrame[1] = Code::ReadTaxRates;
+    e.TxFrame[2] = 0;
+    e.TxFrame[3] = 0;
+    e.TxFrame[4] = FrameEnd;
+    e.sendBuiltFrame(ReadFrameLength);
+}
+
+void TaxRates::onReadReply() {
+    TransactionEngine& e = c_.engine;
+    MainWindowState& w = c_.w;
+    e.AcceptReply();
+    const ReceiveBuffer& rx = e.RxBuffer;
+    // A reply too short to carry the whole record changes nothing and opens no write.
+    if (rx[3] < RecordBytes) {
+        e.setProgress(0);
+        e.clearRxBuffer();
+        return;
+    }
+    const QChar dec = c_.regional.decimalSeparator();
+    for (int i = 1; i <= RateCount; ++i) {
+        const int at = 2 * (i - 1);
+        const auto v = static_cast<uint16_t>(rx.payload(at) | (rx.payload(at + 1) << 8));
+        w.sgTaxGroups.setCell(1, i, rateText(v, dec));
+    }
+    // A day byte of 0xFF means the record carries no date: the pickers keep theirs.
+    const uint8_t dayByte = rx.payload(DayOffset);
+    if (dayByte != 0xFF) {
+        int day = dayByte;
+        int month = rx.payload(MonthOffset);
+        int year = rx.payload(YearOffset);
+        if (day == 0 || day > 31) {
+            day = 1;
+        }
+        if (month == 0 || month > 12) {
+            month = 1;
+        }
+        if (year == 0 || year > 99) {
+            year = 4;
+        }
+        QDate date(2000 + year, month, day);
+        if (!date.isValid()) {
+            date = QDate(2006, 1, 1);
+        }
+        w.dtpTaxGroups.setDate(date);
+        int hour = rx.payload(HourOffset);
+        int minute = rx.payload(MinuteOffset);
+        if (hour > 23) {
+            hour = 0;
+        }
+        if (minute > 59) {
+            minute = 0;
+        }
+        w.dtpTGTime.setTime(QTime(hour, minute, 0));
+    }
+    w.cbPrint.setChecked(rx.payload(PrintOffset) == 1);
+    w.EJ.setChecked(rx.payload(SecondFlagOffset) == 1);
+    QByteArray text;
+    for (int i = 0; i < TextBytes; ++i) {
+        const uint8_t byte = rx.payload(TextOffset + i);
+        if (byte == 0) {
+            break;
+        }
+        text.append(static_cast<char>(byte));
+    }
+    w.tax_text.setText(fromCp1251(text));
+    e.setProgress(0);
+    e.setStatus(ReadDoneText);
+    e.clearRxBuffer();
+    // The rates may be changed only in full service mode, where they may be read.
+    if (c_.service.InServiceMode && w.btnTGRead.enabled()) {
+        w.btnTGWrite.setEnabled(true);
+    }
+}
+
+void TaxRates::btnTGWriteClick() {
+    if (!c_.service.InServiceMode) {
+        return;
+    }
+    TransactionEngine& e = c_.engine;
+    MainWindowState& w = c_.w;
+    e.clearTxFrame();
+    e.setStatus(WritingText);
+    e.setProgress(1);
+    auto& tx = e.TxFrame;
+    auto put = [&tx](int offset, uint8_t value) { tx[static_cast<size_t>(3 + offset)] = value; };
+
+    const QChar dec = c_.regional.decimalSeparator();
+    bool faulty = false;
+    for (int i = 1; i <= RateCount; ++i) {
+        const std::optional<uint16_t> value = rateValue(w.sgTaxGroups.cell(1, i), dec);
+        if (!value) {
+            faulty = true;  // the remaining rates are still converted
+            continue;
+        }
+        put(2 * (i - 1), static_cast<uint8_t>(*value & 0xFF));
+        put(2 * (i - 1) + 1, static_cast<uint8_t>(*value >> 8));
+    }
+    put(PrintOffset, w.cbPrint.checked() ? 1 : 0);
+    put(SecondFlagOffset, w.EJ.checked() ? 1 : 0);
+    const QDate date = w.dtpTaxGroups.date();
+    const QTime time = w.dtpTGTime.time();
+    put(DayOffset, static_cast<uint8_t>(date.day()));
+    put(MonthOffset, static_cast<uint8_t>(date.month()));
+    put(YearOffset, static_cast<uint8_t>((date.year() - 2000) & 0xFF));
+    put(HourOffset, static_cast<uint8_t>(time.hour()));
+    put(MinuteOffset, static_cast<uint8_t>(time.minute()));
+    const QByteArray text = toCp1251(w.tax_text.text().left(TextBytes));
+    for (qsizetype i = 0; i < text.size() && i < TextBytes; ++i) {
+        put(TextOffset + static_cast<int>(i), static_cast<uint8_t>(text[i]));
+    }
+
+    // Every write needs a fresh read, whether this one is sent or refused.
+    e.setProgress(0);
+    w.btnTGWrite.setEnabled(false);
+    if (faulty) {
+        c_.dialogs.messageBox(ErrorCaption, BadDataText);
+        return;
+    }
+    tx[0] = FrameStart;
+    tx[1] = Code::WriteTaxRates;
+    tx[2] = WriteLengthByte;
+    tx[WriteFrameLength - 1] = FrameEnd;
+    e.sendBuiltFrame(WriteFrameLength);
+}
+
+void TaxRates::onWriteReply() {
+    TransactionEngine& e = c_.engine;
+    e.AcceptReply();
+    e.setProgress(0);
+    e.setStatus(WriteDoneText);
+    e.clearRxBuffer();
+}
+
+}  // namespace tarvik

@@ -1,0 +1,218 @@
+#include "records/date_time.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/form_fixture.h"
+
+namespace tarvik::testing {
+namespace {
+
+const QString BadData = QStringLiteral("Greska u podacima.");
+
+// A 0x60 reply: BCD clock (s, min, h, -, day, month, year) then the plain floor
+// (day, month, year, h, min).
+QByteArray clockReply(std::array<uint8_t, 6> clock, std::array<uint8_t, 5> floor) {
+    return FormFixture::frame(0x60, {clock[0], clock[1], clock[2], 0x00, clock[3], clock[4],
+                                     clock[5], floor[0], floor[1], floor[2], floor[3], floor[4]});
+}
+
+// 3 March 2026, 10:15 as the floor.
+constexpr std::array<uint8_t, 5> March3At1015{3, 3, 26, 10, 15};
+
+struct LocaleCase {
+    const char* name;
+    FixedRegional regional;
+};
+
+class DateTimeLocales : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(DateTimeLocales, ReadDecodesTheBcdClockWithItsReplacements) {
+    struct Case {
+        const char* what;
+        std::array<uint8_t, 6> clock;  // s, min, h, day, month, year (BCD)
+        QDate date;
+        QTime time;
+    };
+    const Case cases[] = {
+        {"plain", {0x30, 0x45, 0x18, 0x21, 0x12, 0x26}, QDate(2026, 12, 21), QTime(18, 45, 30)},
+        {"year 00 reads as 2004",
+         {0x00, 0x00, 0x00, 0x15, 0x06, 0x00},
+         QDate(2004, 6, 15),
+         QTime(0, 0)},
+        {"29 February 2025 gives 1 January 2004",
+         {0x00, 0x30, 0x12, 0x29, 0x02, 0x25},
+         QDate(2004, 1, 1),
+         QTime(12, 30)},
+        {"31 April gives 1 April",
+         {0x59, 0x59, 0x23, 0x31, 0x04, 0x26},
+         QDate(2026, 4, 1),
+         QTime(23, 59, 59)},
+        {"hour 24 gives 0", {0x00, 0x30, 0x24, 0x01, 0x01, 0x27}, QDate(2027, 1, 1), QTime(0, 30)},
+        {"second 60 and minute 60 give 0",
+         {0x60, 0x60, 0x10, 0x29, 0x02, 0x28},
+         QDate(2028, 2, 29),
+         QTime(10, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormFixture f(GetParam().regional);
+        f.enterServiceMode();
+        f.w.BtnReadDateTime.click();
+        EXPECT_EQ(f.port.lastWrite(), QByteArray::fromHex("5f60000d"));
+        EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Molimo sacekajte..."));
+        EXPECT_FALSE(f.w.BtnWriteDateTime.enabled());
+        f.port.deliver(clockReply(c.clock, March3At1015));
+        EXPECT_EQ(f.w.dtpSetDate.date(), c.date);
+        EXPECT_EQ(f.w.dtpSetTime.time(), c.time);
+        EXPECT_TRUE(f.w.BtnWriteDateTime.enabled());
+        EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uspesno procitani podaci."));
+        EXPECT_EQ(f.w.PBar.position(), 0);
+        EXPECT_TRUE(f.w.page.enabled());
+    }
+}
+
+TEST_P(DateTimeLocales, WriteSendsPlainNumbers) {
+    FormFixture f(GetParam().regional);
+    f.enterServiceMode();
+    f.w.BtnReadDateTime.click();
+    f.port.deliver(clockReply({0, 0, 0, 1, 1, 0x26}, March3At1015));
+    f.w.dtpSetDate.setDate(QDate(2026, 12, 21));
+    f.w.dtpSetTime.setTime(QTime(18, 45, 30, 999));
+    f.w.BtnWriteDateTime.click();
+    ASSERT_TRUE(f.dialogs.boxes.empty());
+    EXPECT_EQ(f.port.lastWrite(), QByteArray::fromHex("5f6507"
+                                                      "1e2d1200150c1a"
+                                                      "0d"));
+    EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Upis u toku. Molimo sacekajte..."));
+    EXPECT_FALSE(f.w.page.enabled());
+    f.port.deliver(FormFixture::frame(0x65, {0}));
+    EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uspesno upisani podaci"));
+    EXPECT_EQ(f.w.PBar.position(), 0);
+    EXPECT_TRUE(f.w.page.enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, DateTimeLocales,
+                         ::testing::Values(LocaleCase{"comma", FixedRegional::comma()},
+                                           LocaleCase{"point", FixedRegional::point()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DateTime, ClockFloorRefusesMomentsNotLaterThanIt) {
+    struct Case {
+        const char* what;
+        std::array<uint8_t, 5> floor;
+        QDate date;
+        QTime time;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a minute before the floor", March3At1015, QDate(2026, 3, 3), QTime(10, 14), false},
+        {"the floor itself", March3At1015, QDate(2026, 3, 3), QTime(10, 15), false},
+        {"a minute after the floor", March3At1015, QDate(2026, 3, 3), QTime(10, 16), true},
+        {"a second after the floor", March3At1015, QDate(2026, 3, 3), QTime(10, 15, 1), true},
+        {"late on the day before", March3At1015, QDate(2026, 3, 2), QTime(23, 59, 59), false},
+        {"early on the day after", March3At1015, QDate(2026, 3, 4), QTime(0, 0), true},
+        {"floor 31 April falls back to 1 January 2004",
+         {31, 4, 26, 10, 15},
+         QDate(2004, 1, 1),
+         QTime(10, 16),
+         true},
+        {"floor 31 April: 2003 is refused",
+         {31, 4, 26, 10, 15},
+         QDate(2003, 12, 31),
+         QTime(23, 59),
+         false},
+        {"floor hour 24 falls back to midnight",
+         {3, 3, 26, 24, 0},
+         QDate(2026, 3, 3),
+         QTime(0, 0, 1),
+         true},
+        {"floor plain 0x12 is day 18, not 12",
+         {0x12, 3, 26, 0, 0},
+         QDate(2026, 3, 17),
+         QTime(12, 0),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormFixture f;
+        f.enterServiceMode();
+        f.w.BtnReadDateTime.click();
+        f.port.deliver(clockReply({0, 0, 0, 1, 1, 0x26}, c.floor));
+        f.port.writes.clear();
+        f.w.dtpSetDate.setDate(c.date);
+        f.w.dtpSetTime.setTime(c.time);
+        f.w.BtnWriteDateTime.click();
+        if (c.accepted) {
+            EXPECT_TRUE(f.dialogs.boxes.empty());
+            ASSERT_EQ(f.port.writes.size(), 1u);
+            EXPECT_EQ(f.port.lastWrite()[1], char(0x65));
+        } else {
+            EXPECT_TRUE(f.port.writes.empty());
+            ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+            EXPECT_EQ(f.dialogs.boxes[0].caption, QStringLiteral("Greska!!! "));
+            EXPECT_EQ(f.dialogs.boxes[0].text, BadData);
+            EXPECT_EQ(f.w.dtpSetDate.date(), c.date) << "the pickers keep the user's choice";
+            EXPECT_EQ(f.w.dtpSetTime.time(), c.time);
+            EXPECT_TRUE(f.w.page.enabled());
+        }
+    }
+}
+
+TEST(DateTime, YearGoesOutAsItsLowByte) {
+    FormFixture f;
+    f.enterServiceMode();
+    f.w.BtnReadDateTime.click();
+    f.port.deliver(clockReply({0, 0, 0, 1, 1, 0x26}, March3At1015));
+    f.w.dtpSetDate.setDate(QDate(2260, 1, 2));
+    f.w.dtpSetTime.setTime(QTime(0, 0, 0));
+    f.w.BtnWriteDateTime.click();
+    EXPECT_EQ(f.port.lastWrite(), QByteArray::fromHex("5f6507"
+                                                      "00000000020104"
+                                                      "0d"));
+}
+
+TEST(DateTime, OutsideServiceModeAndInRestrictedMode) {
+    FormFixture f;
+    f.w.BtnCom.click();
+    EXPECT_FALSE(f.w.BtnReadDateTime.enabled());
+    f.form.dateTime.BtnReadDateTimeClick();
+    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(f.dialogs.boxes[0].text, QStringLiteral("Uredjaj nije u servisnom rezimu"));
+    f.form.dateTime.BtnWriteDateTimeClick();
+    EXPECT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(f.port.writes.empty());
+
+    // Restricted service mode still reads and sets the clock.
+    f.w.BtnServiceMode.click();
+    f.port.deliver(FormFixture::frame(0xFD, {familyHigh(), familyLow()}));
+    EXPECT_TRUE(f.w.BtnReadDateTime.enabled());
+    EXPECT_FALSE(f.w.BtnWriteDateTime.enabled());
+    f.w.BtnReadDateTime.click();
+    f.port.deliver(clockReply({0, 0, 0x10, 0x03, 0x03, 0x26}, March3At1015));
+    EXPECT_TRUE(f.w.BtnWriteDateTime.enabled());
+}
+
+TEST(DateTime, ShortReplyNeitherLowersTheFloorNorOpensTheWrite) {
+    FormFixture f;
+    f.enterServiceMode();
+    f.w.BtnReadDateTime.click();
+    f.port.deliver(clockReply({0, 0, 0, 1, 1, 0x26}, March3At1015));
+    f.w.BtnReadDateTime.click();
+    f.port.deliver(FormFixture::frame(0x60, {0x30, 0x45, 0x18}));
+    EXPECT_TRUE(f.w.page.enabled());
+    f.w.dtpSetDate.setDate(QDate(2026, 3, 3));
+    f.w.dtpSetTime.setTime(QTime(10, 0));
+    f.port.writes.clear();
+    f.w.BtnWriteDateTime.click();
+    EXPECT_TRUE(f.port.writes.empty()) << "the floor of the last whole reply still holds";
+
+    FormFixture fresh;
+    fresh.enterServiceMode();
+    fresh.w.BtnReadDateTime.click();
+    fresh.port.deliver(FormFixture::frame(0x60, {0x30, 0x45, 0x18}));
+    EXPECT_FALSE(fresh.w.BtnWriteDateTime.enabled());
+    EXPECT_EQ(fresh.w.dtpSetDate.date(), QDate(2026, 12, 21)) << "the pickers keep theirs";
+}
+
+}  // namespace
+}  // namespace tarvik::testing

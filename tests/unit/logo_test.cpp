@@ -1,0 +1,538 @@
+#include "records/logo.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "link/messages.h"
+#include "tests/support/form_fixture.h"
+
+namespace tarvik::testing {
+namespace {
+
+using namespace LogoDots;
+
+constexpr QRgb Black = 0xFF000000;
+constexpr QRgb White = 0xFFFFFFFF;
+
+QImage whitePicture(int width = Width, int height = Height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(White);
+    return image;
+}
+
+QByteArray bytesOf(const LogoChunk& chunk) {
+    return QByteArray(reinterpret_cast<const char*>(chunk.data()), ChunkBytes);
+}
+
+// A chunk frame as the printer sends it on reading: length byte 255, 256 payload bytes.
+QByteArray chunkReply(int chunk, const LogoChunk& dots) {
+    QByteArray f;
+    f.append(char(FrameStart));
+    f.append(char(Code::ReadLogoChunk + chunk));
+    f.append(char(0xFF));
+    f.append(bytesOf(dots));
+    f.append(char(FrameEnd));
+    return f;
+}
+
+// The 260-byte chunk request the tool sends on writing.
+QByteArray chunkRequest(int chunk, const LogoChunk& dots) {
+    QByteArray f = chunkReply(chunk, dots);
+    f[1] = char(Code::WriteLogoChunk + chunk);
+    return f;
+}
+
+// Different bytes in every chunk, every row and every byte of a row.
+LogoChunk patternChunk(int chunk) {
+    LogoChunk dots{};
+    for (int i = 0; i < ChunkBytes; ++i) {
+        dots[size_t(i)] = uint8_t(chunk * 37 + i * 11 + (i >> 5));
+    }
+    return dots;
+}
+
+QByteArray shortFrame(uint8_t code) {
+    return FormFixture::frame(code, QByteArray());
+}
+
+int blackPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += isLogoDot(image.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// --- Dots ---------------------------------------------------------------------------------
+
+struct DotCase {
+    int chunk, row, byte;
+    uint8_t value;
+    int x, y;
+};
+
+TEST(LogoDots, OneByteBitPacksAndPaintsAtItsDot) {
+    const DotCase cases[] = {
+        {0, 0, 0, 0x80, 0, 0},        // top-left pixel
+        {0, 0, 0, 0x01, 7, 0},        // bit 0 is the eighth dot of the byte
+        {15, 7, 31, 0x01, 255, 127},  // bottom-right pixel
+        {3, 5, 10, 0x10, 83, 29},     // x = 8j + k, y = 8n + r
+    };
+    for (const DotCase& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "chunk " << c.chunk << " row " << c.row << " byte " << c.byte);
+        LogoChunk dots{};
+        dots[size_t(32 * c.row + c.byte)] = c.value;
+
+        QImage painted = whitePicture();
+        paintLogoChunk(painted, c.chunk, dots);
+        EXPECT_EQ(painted.pixel(c.x, c.y), Black);
+        EXPECT_EQ(blackPixels(painted), 1);
+
+        QImage picture = whitePicture();
+        picture.setPixel(c.x, c.y, Black);
+        EXPECT_EQ(packLogoChunk(picture, c.chunk), dots);
+        EXPECT_EQ(packLogoChunk(picture, (c.chunk + 1) % ChunkCount), LogoChunk{});
+    }
+}
+
+TEST(LogoDots, PaintingPutsBlackAndWhiteAndLeavesOtherBandsAlone) {
+    QImage image(Width, Height, QImage::Format_RGB32);
+    image.fill(qRgb(10, 200, 30));
+    paintLogoChunk(image, 2, LogoChunk{});
+    EXPECT_EQ(image.pixel(0, 16), White);
+    EXPECT_EQ(image.pixel(255, 23), White);
+    EXPECT_EQ(image.pixel(0, 15), qRgb(10, 200, 30));
+    EXPECT_EQ(image.pixel(0, 24), qRgb(10, 200, 30));
+    for (int n = 0; n < ChunkCount; ++n) {
+        paintLogoChunk(image, n, patternChunk(n));
+    }
+    for (int n = 0; n < ChunkCount; ++n) {
+        EXPECT_EQ(packLogoChunk(image, n), patternChunk(n)) << "chunk " << n;
+    }
+}
+
+TEST(LogoDots, OnlyPureWhiteIsABlankDot) {
+    struct ColourCase {
+        QRgb colour;
+        bool dot;
+    };
+    const ColourCase cases[] = {
+        {qRgb(255, 255, 255), false}, {qRgb(254, 254, 254), true}, {qRgb(255, 255, 254), true},
+        {qRgb(254, 255, 255), true},  {qRgb(0, 0, 0), true},       {qRgb(255, 0, 0), true},
+    };
+    for (const ColourCase& c : cases) {
+        QImage picture = whitePicture();
+        picture.setPixel(9, 8, c.colour);  // chunk 1, row 0, byte 1, bit 6
+        LogoChunk expected{};
+        expected[1] = c.dot ? 0x40 : 0x00;
+        EXPECT_EQ(packLogoChunk(picture, 1), expected) << std::hex << c.colour;
+        EXPECT_EQ(logoDotImage(picture).pixel(9, 8), c.dot ? Black : White) << std::hex << c.colour;
+    }
+}
+
+TEST(LogoDots, DotViewPlacesAnyPictureTopLeftOverWhitePaper) {
+    QImage small(100, 50, QImage::Format_RGB32);
+    small.fill(qRgb(128, 128, 128));
+    const QImage fromSmall = logoDotImage(small);
+    ASSERT_EQ(fromSmall.size(), QSize(Width, Height));
+    EXPECT_EQ(fromSmall.pixel(99, 49), Black);
+    EXPECT_EQ(fromSmall.pixel(100, 0), White);
+    EXPECT_EQ(fromSmall.pixel(0, 50), White);
+    EXPECT_EQ(blackPixels(fromSmall), 100 * 50);
+
+    QImage large = whitePicture(300, 200);
+    large.setPixel(255, 127, Black);
+    large.setPixel(256, 0, Black);
+    large.setPixel(0, 128, Black);
+    const QImage fromLarge = logoDotImage(large);
+    EXPECT_EQ(fromLarge.pixel(255, 127), Black);
+    EXPECT_EQ(blackPixels(fromLarge), 1);
+
+    QImage clear(Width, Height, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    clear.setPixel(1, 1, qRgba(0, 0, 0, 128));
+    const QImage fromClear = logoDotImage(clear);
+    EXPECT_EQ(fromClear.pixel(0, 0), White) << "a transparent pixel is paper";
+    EXPECT_EQ(fromClear.pixel(1, 1), Black) << "a half-transparent one prints";
+    EXPECT_EQ(blackPixels(fromClear), 1);
+}
+
+// --- Read chain ---------------------------------------------------------------------------
+
+TEST(LogoRead, SixteenChunksThenTheFlagFillTheImage) {
+    FormFixture f;
+    f.enterServiceMode();
+    f.w.BtnLogoRead.click();
+    ASSERT_EQ(f.port.writes.size(), 1u);
+    EXPECT_EQ(f.port.writes[0], QByteArray::fromHex("5fe0000d"));
+    EXPECT_EQ(f.w.edtStatus.text(), PleaseWaitText);
+    EXPECT_FALSE(f.w.page.enabled());
+    EXPECT_FALSE(f.w.BtnLogoWrite.enabled());
+
+    std::vector<int> progress;
+    for (int n = 0; n < ChunkCount; ++n) {
+        f.port.deliver(chunkReply(n, patternChunk(n)));
+        progress.push_back(f.w.PBar.position());
+        ASSERT_EQ(f.port.writes.size(), size_t(n + 2));
+        const QByteArray next =
+            n < 15 ? QByteArray::fromHex("5fe0000d") : QByteArray::fromHex("5f55000d");
+        QByteArray expected = next;
+        if (n < 15) {
+            expected[1] = char(Code::ReadLogoChunk + n + 1);
+        }
+        EXPECT_EQ(f.port.writes.back(), expected) << "after chunk " << n;
+        EXPECT_TRUE(f.w.BtnLogoWrite.enabled());
+        EXPECT_FALSE(f.w.page.enabled());
+    }
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+    for (int n = 0; n < ChunkCount; ++n) {
+        EXPECT_EQ(packLogoChunk(f.w.imgGraphLogo.image(), n), patternChunk(n)) << "chunk " << n;
+    }
+
+    f.port.deliver(QByteArray::fromHex("5f5501cc0d"));
+    EXPECT_TRUE(f.w.chbLogo.checked());
+    EXPECT_TRUE(f.w.BtnLogoOpen.enabled());
+    EXPECT_EQ(f.w.PBar.position(), 0);
+    EXPECT_EQ(f.w.edtStatus.text(), ReadDoneText);
+    EXPECT_TRUE(f.w.page.enabled());
+    EXPECT_FALSE(f.form.engine.AwaitingReply);
+    EXPECT_EQ(f.port.writes.size(), 17u);
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+}
+
+TEST(LogoRead, OnlyCCChecksThePrintBox) {
+    struct FlagCase {
+        bool before;
+        uint8_t flag;
+        bool after;
+    };
+    const FlagCase cases[] = {
+        {false, 0xCC, true}, {false, 0x01, false}, {false, 0x33, false},
+        {true, 0x33, false}, {true, 0x00, false},  {true, 0xCC, true},
+    };
+    for (const FlagCase& c : cases) {
+        FormFixture f;
+        f.enterServiceMode();
+        f.w.chbLogo.userToggle(c.before);
+        f.port.deliver(FormFixture::frame(Code::ReadLogoFlag, {c.flag}));
+        EXPECT_EQ(f.w.chbLogo.checked(), c.after) << std::hex << int(c.flag);
+        EXPECT_EQ(f.w.BtnLogoOpen.enabled(), c.after) << std::hex << int(c.flag);
+        EXPECT_TRUE(f.port.writes.empty());
+    }
+}
+
+// --- Write chain --------------------------------------------------------------------------
+
+class LogoWriteTest : public ::testing::Test {
+  protected:
+    LogoWriteTest() {
+        f.enterServiceMode();
+        // Checking the box in service mode enables the write; unchecking leaves it enabled.
+        f.w.chbLogo.userToggle(true);
+        f.w.chbLogo.userToggle(false);
+    }
+    FormFixture f;
+};
+
+TEST_F(LogoWriteTest, AllWhitePictureSendsSixteenZeroChunksThenTheFlag33) {
+    f.w.imgGraphLogo.setImage(whitePicture());
+    ASSERT_TRUE(f.w.BtnLogoWrite.enabled());
+    f.w.BtnLogoWrite.click();
+    ASSERT_EQ(f.port.writes.size(), 1u);
+    EXPECT_EQ(f.port.writes[0], chunkRequest(0, LogoChunk{}));
+    EXPECT_EQ(f.port.writes[0].size(), 260);
+    EXPECT_EQ(f.w.edtStatus.text(), WritingText);
+    std::vector<int> progress{f.w.PBar.position()};
+
+    for (int m = 1; m < ChunkCount; ++m) {
+        f.port.deliver(shortFrame(uint8_t(Code::WriteLogoChunk + m)));
+        ASSERT_EQ(f.port.writes.size(), size_t(m + 1));
+        EXPECT_EQ(f.port.writes.back(), chunkRequest(m, LogoChunk{})) << "chunk " << m;
+        EXPECT_FALSE(f.w.page.enabled());
+        progress.push_back(f.w.PBar.position());
+    }
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15}));
+
+    f.port.deliver(shortFrame(Code::WriteLogoFlag));
+    ASSERT_EQ(f.port.writes.size(), 17u);
+    EXPECT_EQ(f.port.writes.back(), QByteArray::fromHex("5f5001330d"));
+    EXPECT_TRUE(f.form.engine.LogoFlagSent);
+    EXPECT_EQ(f.w.PBar.position(), 15);
+    EXPECT_TRUE(f.form.engine.AwaitingReply);
+
+    f.port.deliver(shortFrame(Code::WriteLogoFlag));
+    EXPECT_EQ(f.port.writes.size(), 17u);
+    EXPECT_FALSE(f.form.engine.LogoFlagSent);
+    EXPECT_EQ(f.w.PBar.position(), 0);
+    EXPECT_EQ(f.w.edtStatus.text(), WriteDoneText);
+    EXPECT_TRUE(f.w.page.enabled());
+    EXPECT_FALSE(f.form.engine.AwaitingReply);
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+}
+
+TEST_F(LogoWriteTest, PrinterNamesEachChunkAndResendsAreWhole) {
+    QImage picture = whitePicture();
+    for (int n = 0; n < ChunkCount; ++n) {
+        paintLogoChunk(picture, n, patternChunk(n));
+    }
+    picture.setPixel(0, 0, qRgb(254, 254, 254));  // almost white still prints
+    f.w.imgGraphLogo.setImage(picture);
+    f.w.chbLogo.userToggle(true);
+
+    f.w.BtnLogoWrite.click();
+    LogoChunk first = patternChunk(0);
+    first[0] |= 0x80;
+    ASSERT_EQ(f.port.writes.size(), 1u);
+    EXPECT_EQ(f.port.writes[0], chunkRequest(0, first));
+
+    // The tool sends what the printer asks for, not what it counts itself.
+    f.port.deliver(shortFrame(0xD9));
+    EXPECT_EQ(f.port.writes.back(), chunkRequest(9, patternChunk(9)));
+    EXPECT_EQ(f.w.PBar.position(), 10);
+    f.port.deliver(shortFrame(0xD9));
+    EXPECT_EQ(f.port.writes.back(), chunkRequest(9, patternChunk(9)));
+
+    f.clock.advance(TransactionEngine::ReplyTimeoutMs);
+    ASSERT_EQ(f.port.writes.size(), 4u);
+    EXPECT_EQ(f.port.writes[3], chunkRequest(9, patternChunk(9))) << "re-sent whole";
+
+    f.port.deliver(shortFrame(0xDF));
+    EXPECT_EQ(f.port.writes.back(), chunkRequest(15, patternChunk(15)));
+    EXPECT_EQ(f.w.PBar.position(), 10) << "the last chunk keeps the count";
+    f.port.deliver(shortFrame(Code::WriteLogoFlag));
+    EXPECT_EQ(f.port.writes.back(), QByteArray::fromHex("5f5001cc0d"));
+}
+
+TEST_F(LogoWriteTest, GivingUpClearsTheFlagStepSoTheNextWriteStartsAfresh) {
+    f.w.BtnLogoWrite.click();
+    f.port.deliver(shortFrame(Code::WriteLogoFlag));
+    EXPECT_TRUE(f.form.engine.LogoFlagSent);
+    f.clock.advance(4 * TransactionEngine::ReplyTimeoutMs);
+    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_FALSE(f.form.engine.LogoFlagSent);
+    EXPECT_TRUE(f.w.page.enabled());
+
+    f.w.BtnLogoWrite.click();
+    f.port.deliver(shortFrame(Code::WriteLogoFlag));
+    EXPECT_EQ(f.port.writes.back(), QByteArray::fromHex("5f5001330d"));
+}
+
+// --- Buttons and the print box ------------------------------------------------------------
+
+TEST(LogoButtons, PrintBoxEnablesOpenAlwaysAndWriteInServiceMode) {
+    FormFixture f;
+    EXPECT_FALSE(f.w.BtnLogoOpen.enabled());
+    EXPECT_TRUE(f.w.chbLogo.enabled());
+
+    f.w.chbLogo.userToggle(true);
+    EXPECT_TRUE(f.w.BtnLogoOpen.enabled());
+    EXPECT_FALSE(f.w.BtnLogoWrite.enabled()) << "no writing outside service mode";
+    f.w.chbLogo.userToggle(false);
+    EXPECT_FALSE(f.w.BtnLogoOpen.enabled());
+    EXPECT_FALSE(f.w.imgGraphLogo.enabled());
+
+    f.enterServiceMode();
+    EXPECT_FALSE(f.w.BtnLogoWrite.enabled());
+    f.w.chbLogo.userToggle(true);
+    EXPECT_TRUE(f.w.BtnLogoOpen.enabled());
+    EXPECT_TRUE(f.w.BtnLogoWrite.enabled());
+    EXPECT_TRUE(f.w.imgGraphLogo.enabled());
+    f.w.chbLogo.userToggle(false);
+    EXPECT_FALSE(f.w.BtnLogoOpen.enabled());
+    EXPECT_FALSE(f.w.imgGraphLogo.enabled());
+    EXPECT_TRUE(f.w.BtnLogoWrite.enabled()) << "unchecking keeps the write button";
+    EXPECT_TRUE(f.port.writes.empty()) << "the box sends nothing";
+}
+
+TEST(LogoButtons, OutsideServiceModeReadIsRefusedAndWriteDoesNothing) {
+    FormFixture f;
+    f.w.CBComPort.setText(QStringLiteral("/dev/ttyFAKE"));
+    f.w.BtnCom.click();
+    f.w.BtnLogoRead.setEnabled(true);
+    f.w.BtnLogoWrite.setEnabled(true);
+
+    f.w.BtnLogoRead.click();
+    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(f.dialogs.boxes[0].caption, ErrorCaption);
+    EXPECT_EQ(f.dialogs.boxes[0].text, NotInServiceModeText);
+
+    f.w.BtnLogoWrite.click();
+    EXPECT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(f.port.writes.empty());
+    EXPECT_TRUE(f.w.page.enabled());
+}
+
+TEST(LogoButtons, StartupPictureIsAPlainLogoOfDots) {
+    FormFixture f;
+    const QImage& image = f.w.imgGraphLogo.image();
+    ASSERT_EQ(image.size(), QSize(Width, Height));
+    EXPECT_EQ(image, startupLogoImage());
+    EXPECT_EQ(logoDotImage(image), image) << "it shows only what the printer prints";
+    const int dots = blackPixels(image);
+    EXPECT_GT(dots, 500);
+    EXPECT_LT(dots, Width * Height / 2);
+}
+
+// --- Picture files ------------------------------------------------------------------------
+
+class LogoPictureTest : public ::testing::Test {
+  protected:
+    LogoPictureTest() {
+        EXPECT_TRUE(dir.isValid());
+        f.w.chbLogo.userToggle(true);  // enables the open button
+        before = f.w.imgGraphLogo.image();
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString writeFile(const QString& name, const QByteArray& bytes) const {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path(name);
+    }
+    void open(const QString& file) {
+        f.dialogs.pictureAnswers.push_back(file);
+        f.w.BtnLogoOpen.click();
+    }
+
+    QTemporaryDir dir;
+    FormFixture f;
+    QImage before;
+};
+
+// A 1 x 1 GIF whose one pixel is black (Qt reads GIF but does not write it).
+const QByteArray BlackGif =
+    QByteArray::fromHex("47494638396101000100800000000000ffffff2c00000000010001000002024401003b");
+
+TEST_F(LogoPictureTest, CommonFormatsOpenAsDots) {
+    struct FormatCase {
+        const char* file;
+        QSize size;
+    };
+    for (const FormatCase c :
+         {FormatCase{"logo.png", {256, 128}}, FormatCase{"logo.bmp", {256, 128}},
+          FormatCase{"logo.jpg", {256, 128}}}) {
+        QImage picture = whitePicture(c.size.width(), c.size.height());
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                picture.setPixel(x, y, Black);
+            }
+        }
+        ASSERT_TRUE(picture.save(path(c.file), nullptr, 100)) << c.file;
+        open(path(c.file));
+        const QImage& shown = f.w.imgGraphLogo.image();
+        ASSERT_EQ(shown.size(), QSize(Width, Height)) << c.file;
+        EXPECT_EQ(shown.pixel(10, 10), Black) << c.file;
+        EXPECT_EQ(shown.pixel(200, 100), White) << c.file;
+        EXPECT_EQ(logoDotImage(shown), shown) << c.file;
+        EXPECT_TRUE(f.dialogs.boxes.empty()) << c.file;
+        f.w.imgGraphLogo.setImage(before);
+    }
+    open(writeFile(QStringLiteral("dot.gif"), BlackGif));
+    EXPECT_EQ(f.w.imgGraphLogo.image().pixel(0, 0), Black);
+    EXPECT_EQ(blackPixels(f.w.imgGraphLogo.image()), 1);
+    EXPECT_TRUE(f.dialogs.errors.empty());
+    EXPECT_TRUE(f.port.writes.empty()) << "opening sends nothing";
+}
+
+TEST_F(LogoPictureTest, OtherSizesGoTopLeftWithWhiteAroundAndTheWindowSaysSo) {
+    struct SizeCase {
+        QSize size;
+        const char* notice;
+    };
+    const SizeCase cases[] = {
+        {{300, 200},
+         "Slika ima 300 x 200 tacaka, a logo 256 x 128. Uzet je gornji levi deo slike."},
+        {{100, 50},
+         "Slika ima 100 x 50 tacaka, a logo 256 x 128. Slika je postavljena u gornji levi "
+         "ugao, ostatak loga je beo."},
+        {{300, 50},
+         "Slika ima 300 x 50 tacaka, a logo 256 x 128. Uzet je gornji levi deo slike, ostatak "
+         "loga je beo."},
+    };
+    for (const SizeCase& c : cases) {
+        QImage picture(c.size, QImage::Format_RGB32);
+        picture.fill(Black);
+        ASSERT_TRUE(picture.save(path(QStringLiteral("other.png"))));
+        f.dialogs.boxes.clear();
+        open(path(QStringLiteral("other.png")));
+        ASSERT_EQ(f.dialogs.boxes.size(), 1u) << c.notice;
+        EXPECT_EQ(f.dialogs.boxes[0].caption, NoticeCaption);
+        EXPECT_EQ(f.dialogs.boxes[0].text, QString::fromLatin1(c.notice));
+        const QImage& shown = f.w.imgGraphLogo.image();
+        ASSERT_EQ(shown.size(), QSize(Width, Height));
+        const int w = std::min(Width, c.size.width());
+        const int h = std::min(Height, c.size.height());
+        EXPECT_EQ(blackPixels(shown), w * h) << c.notice;
+        EXPECT_EQ(shown.pixel(w - 1, h - 1), Black) << c.notice;
+    }
+}
+
+QByteArray le32(uint32_t v) {
+    QByteArray b;
+    for (int i = 0; i < 4; ++i) {
+        b.append(char((v >> (8 * i)) & 0xFF));
+    }
+    return b;
+}
+
+// A BMP header that declares a picture of the given size and carries no pixels.
+QByteArray bmpHeader(uint32_t width, uint32_t height) {
+    QByteArray b("BM");
+    b += le32(54) + le32(0) + le32(54);
+    b += le32(40) + le32(width) + le32(height);
+    b += QByteArray::fromHex("01001800");  // one plane, 24 bits
+    b += le32(0) + le32(0) + le32(2835) + le32(2835) + le32(0) + le32(0);
+    return b;
+}
+
+TEST_F(LogoPictureTest, HugeOrBrokenFilesAreRefusedWithAMessage) {
+    QImage wide = whitePicture(5000, 16);
+    ASSERT_TRUE(wide.save(path(QStringLiteral("wide.png"))));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    whitePicture().save(&png, "PNG");
+
+    struct BadCase {
+        QString file;
+        QString text;
+    };
+    const BadCase cases[] = {
+        {writeFile(QStringLiteral("huge.bmp"), bmpHeader(10000, 10000)),
+         QStringLiteral("Slika iz fajla \"huge.bmp\" je prevelika: 10000 x 10000 tacaka (najvise "
+                        "4096 x 4096).")},
+        {path(QStringLiteral("wide.png")),
+         QStringLiteral("Slika iz fajla \"wide.png\" je prevelika: 5000 x 16 tacaka (najvise "
+                        "4096 x 4096).")},
+        {writeFile(QStringLiteral("broken.png"), "this is not a picture"),
+         QStringLiteral("Slika iz fajla \"broken.png\" ne moze da se procita")},
+        {writeFile(QStringLiteral("cut.png"), png.data().left(40)),
+         QStringLiteral("Slika iz fajla \"cut.png\" ne moze da se procita")},
+        {path(QStringLiteral("missing.png")),
+         QStringLiteral("Slika iz fajla \"missing.png\" ne moze da se procita")},
+    };
+    for (const BadCase& c : cases) {
+        f.dialogs.boxes.clear();
+        open(c.file);
+        ASSERT_EQ(f.dialogs.boxes.size(), 1u) << c.file.toStdString();
+        EXPECT_EQ(f.dialogs.boxes[0].caption, ErrorCaption);
+        EXPECT_TRUE(f.dialogs.boxes[0].text.startsWith(c.text))
+            << f.dialogs.boxes[0].text.toStdString();
+        EXPECT_EQ(f.w.imgGraphLogo.image(), before) << "the logo is kept";
+    }
+    EXPECT_TRUE(f.dialogs.errors.empty());
+}
+
+TEST_F(LogoPictureTest, CancelledDialogChangesNothing) {
+    f.w.BtnLogoOpen.click();
+    EXPECT_EQ(f.w.imgGraphLogo.image(), before);
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+}
+
+}  // namespace
+}  // namespace tarvik::testing
