@@ -9,8 +9,11 @@
 #include "records/company_lines.h"
 #include "records/conductors.h"
 #include "records/date_time.h"
+#include "records/current_state.h"
+#include "records/daily_reports.h"
 #include "records/record_context.h"
 #include "records/tax_rates.h"
+#include "records/ticket_history.h"
 #include "window/main_window_state.h"
 
 namespace tarvik {
@@ -37,6 +40,9 @@ class MainForm {
     ServiceMode serviceMode;
     RecordContext context;
     // Record modules (each wires its own buttons and reply handlers when constructed).
+    CurrentState currentState{context};
+    DailyReports dailyReports{context};
+    TicketHistory ticketHistory{context};
     CompanyLines companyLines{context};
     DateTimeRecord dateTime{context};
     TaxRates taxRates{context};

@@ -156,6 +156,8 @@ void ServiceMode::onLeaveReply() {
 
 void ServiceMode::onTryAgainRefusal() {
     engine_.AcceptReply();
+    // A refusal ends the outstanding exchange; the chained totals request is no longer awaited.
+    engine_.StateTotalsPending = false;
     engine_.dialogs().messageBox(
         ErrorCaption, familyMatches() ? QStringLiteral("Pokusajte ponovo!!!") : ForeignDeviceText);
     engine_.setProgress(0);
@@ -164,6 +166,8 @@ void ServiceMode::onTryAgainRefusal() {
 
 void ServiceMode::onAmountPendingRefusal() {
     engine_.AcceptReply();
+    // A refusal ends the outstanding exchange; the chained totals request is no longer awaited.
+    engine_.StateTotalsPending = false;
     if (familyMatches()) {
         engine_.dialogs().messageBox(
             ErrorCaption, QStringLiteral("Postoji neki iznos. Molimo uradite dnevni izvestaj"));

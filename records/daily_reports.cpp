@@ -1,0 +1,123 @@
+#include "records/daily_reports.h"
+
+#include "files/report_csv.h"
+#include "link/encodings.h"
+#include "link/messages.h"
+#include "records/stamp_block.h"
+
+namespace tarvik {
+
+ReadoutWalk::ReadoutWalk(RecordContext& context, Setup setup) : c_(context), s_(std::move(setup)) {
+    c_.engine.setReplyHandler(s_.code, [this](uint8_t) { onReply(); });
+}
+
+void ReadoutWalk::start() {
+    TransactionEngine& e = c_.engine;
+    for (int r = 1; r <= LastNumber; ++r) {
+        for (int col = 0; col < s_.grid.cols(); ++col) {
+            s_.grid.setCell(col, r, QString());
+        }
+    }
+    // No range until this one passes its checks: a late reply of an earlier read must not
+    // fill the emptied grid.
+    start_ = 1;
+    end_ = 0;
+    if (!c_.service.InServiceMode) {
+        return;
+    }
+    e.setStatus(PleaseWaitText);
+    e.setProgress(0);
+    e.clearTxFrame();
+
+    const auto first = StrToInt(s_.from.text());
+    const auto last = StrToInt(s_.to.text());
+    const QString* failed = nullptr;
+    if (!first || !last) {
+        failed = &s_.texts.notANumber;
+    } else if (*first < 1) {
+        failed = &s_.texts.startBelowOne;
+    } else if (*last > LastNumber) {
+        failed = &s_.texts.endAboveLast;
+    } else if (*last < *first) {
+        failed = &s_.texts.endBelowStart;
+    }
+    if (failed != nullptr) {
+        c_.dialogs.messageBox(ErrorCaption, *failed);
+        return;
+    }
+    start_ = static_cast<int>(*first);
+    end_ = static_cast<int>(*last);
+    sendRequest(start_);
+    e.setProgress(0);
+}
+
+void ReadoutWalk::sendRequest(int number) {
+    TransactionEngine& e = c_.engine;
+    e.clearTxFrame();
+    e.TxFrame[3] = static_cast<uint8_t>(number & 0xFF);
+    e.TxFrame[4] = static_cast<uint8_t>((number >> 8) & 0xFF);
+    e.SendCommand(s_.code, RequestLength);
+}
+
+void ReadoutWalk::onReply() {
+    TransactionEngine& e = c_.engine;
+    e.AcceptReply();
+    e.setProgress(0);
+    const ReceiveBuffer reply = replyPayload(e.RxBuffer);
+    e.clearRxBuffer();
+    const int n = bytes2int(reply, 3);
+    // A record after the range ends the read; so does one before it, which has no row (and
+    // asking again from there could go round for ever).
+    if (n > end_ || n < start_) {
+        return;
+    }
+    s_.fillRow(reply, n - start_ + 1);
+    if (n + 1 <= end_) {
+        e.setStatus(PleaseWaitText);
+        e.setProgress(1);
+        sendRequest(n + 1);
+        return;
+    }
+    s_.save.setEnabled(true);
+    e.setProgress(0);
+    e.setStatus(ReadDoneText);
+}
+
+DailyReports::DailyReports(RecordContext& context)
+    : c_(context),
+      walk_(context, {Code::ReadDailyReport,
+                      context.w.sgDnevni,
+                      context.w.BNum,
+                      context.w.BNumDo,
+                      context.w.BtnBFSave,
+                      {QStringLiteral("Losa vrednost za broj dnevnog izvestaja!"),
+                       QStringLiteral("Pocetni dnevni izvestaj ne moze biti manji od 1!"),
+                       QStringLiteral("Krajnji dnevni izvestaj ne moze biti veci od 3000!"),
+                       QStringLiteral("Krajnji dnevni izvestaj ne moze biti manji od pocetnog!")},
+                      [this](const ReceiveBuffer& reply, int row) { fillRow(reply, row); }}) {
+    c_.w.BtnBlockGet.onClick = [this] { BtnBlockGetClick(); };
+    c_.w.BtnBFSave.onClick = [this] { BtnBFSaveClick(); };
+}
+
+void DailyReports::BtnBlockGetClick() {
+    walk_.start();
+}
+
+// Report number, stamp, tickets of the period, tickets in all, amount.
+void DailyReports::fillRow(const ReceiveBuffer& reply, int row) {
+    Grid& g = c_.w.sgDnevni;
+    const StampTexts stamp = DecodeStampBlock(reply, 2, c_.regional);
+    g.setCell(0, row, QString::number(bytes2int(reply, 0 + 3)));
+    g.setCell(1, row, stamp.date);
+    g.setCell(2, row, stamp.time);
+    g.setCell(3, row, QString::number(bytes2int(reply, 8 + 3)));
+    g.setCell(4, row, QString::number(bytes2long(reply, 10 + 3)));
+    g.setCell(5, row, AmountText(bytes2ttl(reply, 14 + 3), c_.regional.decimalSeparator()));
+}
+
+void DailyReports::BtnBFSaveClick() {
+    saveReportFile(c_.dialogs, dailyReportsFileName(c_.w.BNum.text()),
+                   readoutGridCsv(c_.w.sgDnevni, reportFieldSeparator(c_.regional)));
+}
+
+}  // namespace tarvik

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "records/daily_reports.h"
+#include "records/record_context.h"
+
+namespace tarvik {
+
+// The sold tickets (code 0xB1) read into `sgKarte` and saved to their file; the walk is that of
+// the daily reports.
+class TicketHistory {
+  public:
+    explicit TicketHistory(RecordContext& context);
+
+    void BtnTicketGetClick();
+    void BtnTFSaveClick();
+
+    int TicketRangeStart() const { return walk_.rangeStart(); }
+    int TicketRangeEnd() const { return walk_.rangeEnd(); }
+
+  private:
+    void fillRow(const ReceiveBuffer& reply, int row);
+
+    RecordContext& c_;
+    ReadoutWalk walk_;
+};
+
+}  // namespace tarvik
