@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "files/article_report_table.h"
+#include "files/articles_csv.h"
 #include "form/platform.h"
 #include "link/service_mode.h"
 #include "link/transaction_engine.h"
@@ -9,6 +11,8 @@
 #include "records/company_lines.h"
 #include "records/conductors.h"
 #include "records/date_time.h"
+#include "records/article_editing.h"
+#include "records/articles_transfer.h"
 #include "records/current_state.h"
 #include "records/daily_reports.h"
 #include "records/record_context.h"
@@ -43,6 +47,10 @@ class MainForm {
     CurrentState currentState{context};
     DailyReports dailyReports{context};
     TicketHistory ticketHistory{context};
+    ArticlesTransfer articlesTransfer{context};
+    ArticleEditing articleEditing{context};
+    ArticlesCsv articlesCsv{context};
+    ArticlePrintout articlePrintout{context};
     CompanyLines companyLines{context};
     DateTimeRecord dateTime{context};
     TaxRates taxRates{context};

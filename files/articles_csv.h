@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include "records/record_context.h"
+#include "window/grid.h"
+
+class QIODevice;
+
+namespace tarvik {
+
+inline const QString ArticlesCsvFilter =
+    QStringLiteral("CSV fajlovi (*.csv)|*.csv|Svi fajlovi (*.*)|*.*");
+inline const QString ArticlesCsvFileName = QStringLiteral("artikli.CSV");
+
+// The article grid as file bytes: one Windows-1251 line per row 1 to 3000, ended by CR LF.
+QByteArray articlesCsvBytes(const Grid& sgArticles, QChar separator);
+
+// The first `count` fields of a line, extracted as the load reads them: a double quote flips the
+// inside-quotes state, a separator outside quotes ends a field, an outer pair of quotes is
+// removed and doubled quotes inside become one.
+QStringList csvFields(const QString& line, int count, QChar separator);
+
+// Loads up to 3000 lines into columns 0 to 3 of rows 1, 2, ...; returns the number of lines read.
+// Throws PlatformError when the device cannot be read or a tax field that begins with a digit
+// 0 to 8 is not a whole number (the rows before it, and that row's cells, are already filled).
+int loadArticlesCsv(QIODevice& in, Grid& sgArticles, QChar separator);
+
+// Replaces the file with the bytes as a whole: on any failure the old file stays as it was and
+// PlatformError carries the reason.
+void replaceFileContents(const QString& path, const QByteArray& bytes);
+
+// The save and load buttons of the article grid.
+class ArticlesCsv {
+  public:
+    explicit ArticlesCsv(RecordContext& context);
+
+    void btnAFSaveClick();
+    void btnAFLoadClick();
+
+  private:
+    RecordContext& c_;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,320 @@
+#include "records/articles_transfer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "link/cp1251.h"
+#include "link/encodings.h"
+#include "link/messages.h"
+#include "window/platform_error.h"
+
+namespace tarvik {
+
+namespace {
+
+const QString BadDataText = QStringLiteral("Greska u podacima.");
+const QString ArticlesWrittenText = QStringLiteral("Podaci uspesno upisani");
+
+constexpr int RequestFrameLength = 6;
+constexpr int WriteFrameLength = ArticleRecordLength + 4;
+
+// Payload offsets of the 0x80 reply and of the write request.
+constexpr int NameOffset = 2;
+constexpr int TaxIndexOffset = 35;
+constexpr int PriceOffset = 36;
+// Payload offsets of the 0x81 reply.
+constexpr int SoldOffset = 2;
+constexpr int AmountOffset = 6;
+
+// The readers of the receive buffer take the payload offset + 3.
+constexpr int at(int payloadOffset) {
+    return payloadOffset + 3;
+}
+
+bool isArticleNumber(int n) {
+    return n >= 1 && n <= ArticleCount;
+}
+
+// Progress of a chain that has reached article n.
+int articleProgress(int n) {
+    return n >= ArticleCount ? 0 : n / 192 + 1;
+}
+
+// A whole number as the device's price field accepts it without a decimal mark: blanks, an
+// optional plus sign, then only digits, within the signed 32-bit range.
+std::optional<long long> wholePrice(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) {
+        ++i;
+    }
+    if (i < text.size() && text[i] == QLatin1Char('+')) {
+        ++i;
+    }
+    if (i == text.size()) {
+        return std::nullopt;
+    }
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        if (ch < u'0' || ch > u'9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (ch - u'0');
+        if (value > std::numeric_limits<int32_t>::max()) {
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
+void ShowArticleRow(MainWindowState& w, int row) {
+    const Grid& grid = w.sgArticles;
+    w.edtArticleName.setText(grid.cell(1, row));
+    w.edtAPrice.setText(grid.cell(2, row));
+    const int index = TaxLetterIndex(grid.cell(3, row));
+    w.cbATG.setIndex(index);
+    w.cbATG.setText(TaxLetters()[static_cast<size_t>(index)]);
+}
+
+std::optional<uint32_t> articlePriceHundredths(const QString& cell, QChar decimalSeparator) {
+    const QString text = cell.isEmpty() ? QStringLiteral("0") : cell;
+    if (text.contains(QLatin1Char('-'))) {
+        return std::nullopt;
+    }
+    double value = 0;
+    if (text.contains(decimalSeparator)) {
+        const auto parsed = StrToFloat(text, decimalSeparator);
+        if (!parsed) {
+            throw PlatformError(QStringLiteral("'%1' nije ispravan broj.").arg(text));
+        }
+        value = *parsed;
+    } else {
+        const auto whole = wholePrice(text);
+        if (!whole) {
+            return std::nullopt;
+        }
+        value = static_cast<double>(*whole);
+    }
+    // Rounded to the nearest hundredth, a half to the even neighbour.
+    const double hundredths = std::nearbyint(value * 100.0);
+    // A price the 32-bit field cannot hold is refused: its low bits would be another price.
+    if (!(hundredths >= 0.0 && hundredths <= 4294967295.0)) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(hundredths);
+}
+
+uint8_t articleTaxIndex(const QString& cell) {
+    if (cell.isEmpty()) {
+        return 0;
+    }
+    const QString first = cell.left(1);
+    const auto& letters = TaxLetters();
+    for (size_t i = 0; i < letters.size(); ++i) {
+        if (first == letters[i]) {
+            return static_cast<uint8_t>(i);
+        }
+    }
+    return 0;
+}
+
+std::optional<QByteArray> articleWritePayload(const Grid& sgArticles, int row,
+                                              QChar decimalSeparator) {
+    const auto price = articlePriceHundredths(sgArticles.cell(2, row), decimalSeparator);
+    if (!price) {
+        return std::nullopt;
+    }
+    QByteArray payload(ArticleRecordLength, '\0');
+    payload[0] = static_cast<char>(row & 0xFF);
+    payload[1] = static_cast<char>((row >> 8) & 0xFF);
+    // The device holds 32 name bytes; a longer name (from a file) is cut to them.
+    const QByteArray name = toCp1251(sgArticles.cell(1, row)).left(ArticleNameLength);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        payload[NameOffset + i] = name[i];
+    }
+    payload[TaxIndexOffset] = static_cast<char>(articleTaxIndex(sgArticles.cell(3, row)));
+    for (int i = 0; i < 4; ++i) {
+        payload[PriceOffset + i] = static_cast<char>((*price >> (8 * i)) & 0xFF);
+    }
+    return payload;
+}
+
+ArticlesTransfer::ArticlesTransfer(RecordContext& context) : c_(context) {
+    c_.w.btnARead.onClick = [this] { btnAReadClick(); };
+    c_.w.BtnAWrite.onClick = [this] { BtnAWriteClick(); };
+    c_.engine.setReplyHandler(Code::ReadArticle, [this](uint8_t) { onArticleReply(); });
+    c_.engine.setReplyHandler(Code::ReadArticleSales, [this](uint8_t) { onArticleSalesReply(); });
+    c_.engine.setReplyHandler(Code::WriteArticle, [this](uint8_t) { onArticleWriteReply(); });
+}
+
+void ArticlesTransfer::requestArticle(uint8_t code, int article) {
+    TransactionEngine& engine = c_.engine;
+    engine.TxFrame[3] = static_cast<uint8_t>(article & 0xFF);
+    engine.TxFrame[4] = static_cast<uint8_t>((article >> 8) & 0xFF);
+    engine.SendCommand(code, RequestFrameLength);
+}
+
+// The chains set the bar themselves, so the 16 of a completed exchange is not kept.
+void ArticlesTransfer::acceptKeepingProgress() {
+    const int position = c_.w.PBar.position();
+    c_.engine.AcceptReply();
+    c_.w.PBar.setPosition(position);
+}
+
+void ArticlesTransfer::selectFirstRow() {
+    Grid& grid = c_.w.sgArticles;
+    grid.select(grid.selectedCol(), 1);
+    grid.select(1, 1);
+}
+
+void ArticlesTransfer::btnAReadClick() {
+    if (!c_.service.InServiceMode) {
+        ServiceMode::reportNotInServiceMode(c_.dialogs);
+        return;
+    }
+    TransactionEngine& engine = c_.engine;
+    engine.clearTxFrame();
+    c_.w.page.setEnabled(false);
+    engine.setStatus(PleaseWaitText);
+    engine.setProgress(1);
+    requestArticle(Code::ReadArticle, 1);
+    c_.w.BtnOtkaz.setVisible(true);
+    engine.CancelRequested = false;
+}
+
+void ArticlesTransfer::onArticleReply() {
+    TransactionEngine& engine = c_.engine;
+    MainWindowState& w = c_.w;
+    acceptKeepingProgress();
+    const ReceiveBuffer& rx = engine.RxBuffer;
+    const int n = bytes2int(rx, at(0));
+    // Only rows 1 to 3000 are articles; any other number ends the read with nothing filled.
+    if (isArticleNumber(n)) {
+        QByteArray name;
+        for (int i = 0; i < ArticleNameLength; ++i) {
+            const uint8_t byte = rx.payload(NameOffset + i);
+            if (byte == 0x00) {
+                break;
+            }
+            if (byte >= 0x20) {
+                name.append(static_cast<char>(byte));
+            }
+        }
+        Grid& grid = w.sgArticles;
+        grid.setCell(1, n, fromCp1251(name));
+        grid.setCell(2, n,
+                     AmountText(bytes2long(rx, at(PriceOffset)), c_.regional.decimalSeparator()));
+        // An index past the nine letters shows no letter.
+        const uint8_t index = rx.payload(TaxIndexOffset);
+        grid.setCell(3, n, index < TaxLetters().size() ? TaxLetters()[index] : QString());
+
+        engine.clearRxBuffer();
+        engine.clearTxFrame();
+        w.page.setEnabled(false);
+        engine.setStatus(PleaseWaitText);
+        requestArticle(Code::ReadArticleSales, n);
+        w.BtnOtkaz.setVisible(true);
+        engine.CancelRequested = false;
+    }
+    w.BtnAWrite.setEnabled(true);
+    engine.setProgress(isArticleNumber(n) ? articleProgress(n) : 0);
+}
+
+void ArticlesTransfer::onArticleSalesReply() {
+    TransactionEngine& engine = c_.engine;
+    MainWindowState& w = c_.w;
+    acceptKeepingProgress();
+    const ReceiveBuffer& rx = engine.RxBuffer;
+    int n = bytes2int(rx, at(0));
+    if (!isArticleNumber(n)) {
+        // No such article: the read ends here, the header row untouched.
+        return;
+    }
+    Grid& grid = w.sgArticles;
+    grid.setCell(4, n, QString::number(bytes2long(rx, at(SoldOffset))));
+    grid.setCell(5, n,
+                 FloatToStr(static_cast<double>(bytes2ttl(rx, at(AmountOffset))) / 100.0,
+                            c_.regional.decimalSeparator()));
+    ++n;
+    engine.clearRxBuffer();
+    if (n > ArticleCount) {
+        selectFirstRow();
+        w.BtnOtkaz.setVisible(false);
+        ShowArticleRow(w, 1);
+        engine.setStatus(ReadDoneText);
+        return;
+    }
+    engine.clearTxFrame();
+    w.page.setEnabled(false);
+    requestArticle(Code::ReadArticle, n);
+    engine.setStatus(PleaseWaitText);
+}
+
+std::optional<QByteArray> ArticlesTransfer::buildArticleWrite(int article) {
+    auto payload = articleWritePayload(c_.w.sgArticles, article, c_.regional.decimalSeparator());
+    if (!payload) {
+        c_.dialogs.messageBox(ErrorCaption, BadDataText);
+    }
+    return payload;
+}
+
+void ArticlesTransfer::sendArticleWrite(const QByteArray& payload) {
+    TransactionEngine& engine = c_.engine;
+    std::copy(payload.begin(), payload.end(), engine.TxFrame.begin() + 3);
+    c_.w.page.setEnabled(false);
+    engine.SendCommand(Code::WriteArticle, WriteFrameLength);
+}
+
+void ArticlesTransfer::BtnAWriteClick() {
+    if (!c_.service.InServiceMode) {
+        return;
+    }
+    TransactionEngine& engine = c_.engine;
+    engine.clearTxFrame();
+    engine.setStatus(PleaseWaitText);
+    engine.setProgress(1);
+    const auto payload = buildArticleWrite(1);
+    if (!payload) {
+        return;
+    }
+    sendArticleWrite(*payload);
+    c_.w.BtnOtkaz.setVisible(true);
+    engine.CancelRequested = false;
+    engine.setProgress(0);
+    engine.setStatus(InServiceModeText);
+}
+
+void ArticlesTransfer::onArticleWriteReply() {
+    TransactionEngine& engine = c_.engine;
+    MainWindowState& w = c_.w;
+    acceptKeepingProgress();
+    // The number of the article the device wants next, high byte first.
+    const int n = (engine.RxBuffer.payload(0) << 8) | engine.RxBuffer.payload(1);
+    if (n > ArticleCount) {
+        selectFirstRow();
+        w.BtnOtkaz.setVisible(false);
+        engine.setProgress(0);
+        engine.setStatus(ArticlesWrittenText);
+        engine.clearRxBuffer();
+        return;
+    }
+    if (n == 0) {
+        // Row 0 is the header row, no article: the write stops here.
+        engine.setProgress(0);
+        engine.clearRxBuffer();
+        return;
+    }
+    engine.clearTxFrame();
+    // On bad data the message is shown and the write stops at this article.
+    if (const auto payload = buildArticleWrite(n)) {
+        engine.setStatus(PleaseWaitText);
+        sendArticleWrite(*payload);
+    }
+    engine.setProgress(articleProgress(n));
+    engine.clearRxBuffer();
+}
+
+}  // namespace tarvik

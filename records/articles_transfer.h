@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "records/record_context.h"
+
+namespace tarvik {
+
+inline constexpr int ArticleCount = 3000;
+// Payload bytes of one article record: number, 32 name bytes, a zero, the tax index, the price.
+inline constexpr int ArticleRecordLength = 40;
+inline constexpr int ArticleNameLength = 32;
+
+// Shows row `row` of the article grid in the editor fields above it.
+void ShowArticleRow(MainWindowState& w, int row);
+
+// The price text of a grid cell as hundredths for the device. Nothing when the text is bad data
+// (a "-", a text without the decimal mark that is not a whole number, or a price whose
+// hundredths do not fit in 32 bits). A text with the decimal mark that is not a number throws
+// PlatformError.
+std::optional<uint32_t> articlePriceHundredths(const QString& cell, QChar decimalSeparator);
+
+// The tax index the device gets for a tax cell: the first character's letter, 0 for any other.
+uint8_t articleTaxIndex(const QString& cell);
+
+// The 40 payload bytes of the write request for row `row`, or nothing on bad data.
+std::optional<QByteArray> articleWritePayload(const Grid& sgArticles, int row,
+                                              QChar decimalSeparator);
+
+// Reads the article table into the grid and writes it back, one article per exchange; the device
+// leads the write by naming the article it wants next.
+class ArticlesTransfer {
+  public:
+    explicit ArticlesTransfer(RecordContext& context);
+
+    void btnAReadClick();
+    void BtnAWriteClick();
+
+  private:
+    void onArticleReply();
+    void onArticleSalesReply();
+    void onArticleWriteReply();
+    void requestArticle(uint8_t code, int article);
+    std::optional<QByteArray> buildArticleWrite(int article);
+    void sendArticleWrite(const QByteArray& payload);
+    void selectFirstRow();
+    void acceptKeepingProgress();
+
+    RecordContext& c_;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,629 @@
+#include "records/articles_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "link/cp1251.h"
+#include "link/encodings.h"
+#include "link/messages.h"
+#include "tests/support/form_fixture.h"
+
+namespace tarvik::testing {
+namespace {
+
+const QString BadData = QStringLiteral("Greska u podacima.");
+const QString WriteDone = QStringLiteral("Podaci uspesno upisani");
+
+QByteArray le16(int n) {
+    QByteArray b;
+    b.append(static_cast<char>(n & 0xFF));
+    b.append(static_cast<char>((n >> 8) & 0xFF));
+    return b;
+}
+
+QByteArray le32(uint32_t v) {
+    QByteArray b;
+    for (int i = 0; i < 4; ++i) {
+        b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    }
+    return b;
+}
+
+QByteArray request(uint8_t code, int article) {
+    return FormFixture::frame(code, le16(article));
+}
+
+// A 0x80 reply: number, 32 name bytes (zero-filled), a spare byte, tax index, price.
+QByteArray articleReply(int n, const QByteArray& name, uint8_t tax, uint32_t price) {
+    QByteArray payload = le16(n);
+    QByteArray field = name.left(32);
+    field.append(QByteArray(32 - field.size(), '\0'));
+    payload.append(field);
+    payload.append('\x7E');  // not read
+    payload.append(static_cast<char>(tax));
+    payload.append(le32(price));
+    return FormFixture::frame(Code::ReadArticle, payload);
+}
+
+// A 0x81 reply: number, quantity sold, amount (hundredths byte, whole units).
+QByteArray salesReply(int n, uint32_t sold, uint8_t hundredths, uint32_t units) {
+    QByteArray payload = le16(n) + le32(sold);
+    payload.append(static_cast<char>(hundredths));
+    payload.append(le32(units));
+    return FormFixture::frame(Code::ReadArticleSales, payload);
+}
+
+// A 0x85 reply naming the next article, high byte first.
+QByteArray writeReply(int next) {
+    return FormFixture::frame(Code::WriteArticle,
+                              {static_cast<uint8_t>(next >> 8), static_cast<uint8_t>(next)});
+}
+
+int requestedArticle(const QByteArray& frame) {
+    return static_cast<uint8_t>(frame[3]) | (static_cast<uint8_t>(frame[4]) << 8);
+}
+
+uint32_t sentPrice(const QByteArray& frame) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+        v |= static_cast<uint32_t>(static_cast<uint8_t>(frame[39 + i])) << (8 * i);
+    }
+    return v;
+}
+
+// A printer on the fake port: each article request is answered once the handler that sent it
+// returns, as the serial line does.
+class Device {
+  public:
+    explicit Device(FormFixture& f) : f_(f) {
+        f_.port.onWrite = [this](const QByteArray& req) {
+            const uint8_t code = static_cast<uint8_t>(req[1]);
+            const bool article = code == Code::ReadArticle || code == Code::ReadArticleSales ||
+                                 code == Code::WriteArticle;
+            if (article && answer) {
+                if (auto reply = answer(req)) {
+                    pending_.push_back(*reply);
+                }
+            }
+        };
+    }
+    // Delivers one waiting reply; false when none waits.
+    bool step() {
+        if (pending_.empty()) {
+            return false;
+        }
+        const QByteArray reply = pending_.front();
+        pending_.pop_front();
+        f_.port.deliver(reply);
+        return true;
+    }
+    void run() {
+        while (step()) {
+        }
+    }
+    std::function<std::optional<QByteArray>(const QByteArray&)> answer;
+
+  private:
+    FormFixture& f_;
+    std::deque<QByteArray> pending_;
+};
+
+// Answers the read requests with article k named "A<k>", price k hundreds, tax k mod 9,
+// k sold for k tenths.
+std::optional<QByteArray> tableDevice(const QByteArray& req) {
+    const int k = requestedArticle(req);
+    if (static_cast<uint8_t>(req[1]) == Code::ReadArticle) {
+        return articleReply(k, "A" + QByteArray::number(k), static_cast<uint8_t>(k % 9),
+                            static_cast<uint32_t>(k) * 100);
+    }
+    return salesReply(k, static_cast<uint32_t>(k), static_cast<uint8_t>((k % 10) * 10),
+                      static_cast<uint32_t>(k / 10));
+}
+
+void startRead(FormFixture& f) {
+    f.enterServiceMode();
+    f.w.btnARead.click();
+}
+
+void startWrite(FormFixture& f) {
+    f.enterServiceMode();
+    f.w.BtnAWrite.setEnabled(true);
+    f.w.BtnAWrite.click();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The write request.
+
+TEST(ArticlesWriteFrame, RequestForARowIsByteExact) {
+    FormFixture f;
+    auto& g = f.w.sgArticles;
+    g.setCell(1, 1, QStringLiteral("Karta ") + fromCp1251(QByteArray("\x80\xE0\xEA")));
+    g.setCell(2, 1, QStringLiteral("12,5"));
+    g.setCell(3, 1, TaxLetters()[5]);
+    // A name longer than the device's 32 bytes is cut to them.
+    g.setCell(1, 258, QString(40, QLatin1Char('N')));
+    g.setCell(2, 258, QString());
+    g.setCell(3, 258, TaxLetters()[8]);
+
+    struct Case {
+        int row;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {1,
+         "5f8528"
+         "0100"
+         "4b6172746120"
+         "80e0ea"
+         "0000000000000000000000000000000000000000000000"
+         "00"
+         "05"
+         "e2040000"
+         "0d"},
+        {258,
+         "5f8528"
+         "0201"
+         "4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e"
+         "00"
+         "08"
+         "00000000"
+         "0d"},
+    };
+
+    startWrite(f);
+    f.port.deliver(writeReply(258));
+    ASSERT_EQ(f.port.writes.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(f.port.writes[i].toHex(), QByteArray(cases[i].hex)) << "row " << cases[i].row;
+        EXPECT_EQ(f.port.writes[i].size(), 44);
+    }
+}
+
+struct PriceCase {
+    const char* locale;
+    const char* text;
+    std::optional<uint32_t> hundredths;  // nothing: refused as bad data
+};
+
+class ArticlesPriceTest : public ::testing::TestWithParam<PriceCase> {};
+
+TEST_P(ArticlesPriceTest, PriceCellGivesHundredthsOrStopsTheWrite) {
+    const PriceCase& c = GetParam();
+    FormFixture f(QByteArray(c.locale) == "comma" ? FixedRegional::comma()
+                                                  : FixedRegional::point());
+    f.w.sgArticles.setCell(2, 1, QString::fromUtf8(c.text));
+    startWrite(f);
+    if (c.hundredths) {
+        ASSERT_EQ(f.port.writes.size(), 1u);
+        EXPECT_EQ(sentPrice(f.port.writes[0]), *c.hundredths);
+        EXPECT_TRUE(f.dialogs.boxes.empty());
+    } else {
+        EXPECT_TRUE(f.port.writes.empty());
+        ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+        EXPECT_EQ(f.dialogs.boxes[0].caption, ErrorCaption);
+        EXPECT_EQ(f.dialogs.boxes[0].text, BadData);
+        EXPECT_TRUE(f.w.page.enabled());
+    }
+    EXPECT_TRUE(f.dialogs.errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, ArticlesPriceTest,
+    ::testing::Values(
+        PriceCase{"comma", "12", 1200}, PriceCase{"comma", "12,5", 1250},
+        PriceCase{"comma", "0,01", 1}, PriceCase{"comma", "1,999", 200}, PriceCase{"comma", "", 0},
+        PriceCase{"comma", "0,125", 12},  // a half to the even
+        PriceCase{"comma", "  +7", 700}, PriceCase{"comma", "1,5e2", 15000},
+        PriceCase{"comma", "42949672,95", 4294967295u}, PriceCase{"comma", "-5", std::nullopt},
+        PriceCase{"comma", "5-", std::nullopt}, PriceCase{"comma", "abc", std::nullopt},
+        PriceCase{"comma", "12.5", std::nullopt}, PriceCase{"comma", "1e3", std::nullopt},
+        // Hundredths past 32 bits are refused, never sent as their low bits.
+        PriceCase{"comma", "42949672,96", std::nullopt},
+        PriceCase{"comma", "2147483647", std::nullopt},
+        PriceCase{"comma", "2147483648", std::nullopt}, PriceCase{"point", "12", 1200},
+        PriceCase{"point", "12.5", 1250}, PriceCase{"point", "0.01", 1},
+        PriceCase{"point", "1.999", 200}, PriceCase{"point", "12,5", std::nullopt},
+        PriceCase{"point", "-5", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.locale) + std::to_string(info.index); });
+
+TEST(ArticlesWriteFrame, PriceWithTheMarkThatIsNoNumberIsReportedAndNothingSent) {
+    FormFixture f;
+    f.w.sgArticles.setCell(2, 1, QStringLiteral("1,2,3"));
+    startWrite(f);
+    EXPECT_TRUE(f.port.writes.empty());
+    ASSERT_EQ(f.dialogs.errors.size(), 1u);
+    EXPECT_TRUE(f.dialogs.errors[0].contains(QStringLiteral("1,2,3")));
+    EXPECT_TRUE(f.w.page.enabled());
+}
+
+TEST(ArticlesWriteFrame, TaxCellGivesItsLetterIndexOrZero) {
+    const QString Zh = TaxLetters()[5];
+    const std::pair<QString, int> cases[] = {
+        {QString(), 0},
+        {QStringLiteral("Q"), 0},
+        {QStringLiteral("3"), 0},
+        {TaxLetters()[8], 8},
+        {TaxLetters()[3], 3},
+        {Zh + QStringLiteral("X"), 5},
+        {QStringLiteral("X") + Zh, 0},
+    };
+    for (const auto& [cell, index] : cases) {
+        FormFixture f;
+        f.w.sgArticles.setCell(3, 1, cell);
+        startWrite(f);
+        ASSERT_EQ(f.port.writes.size(), 1u);
+        EXPECT_EQ(static_cast<uint8_t>(f.port.writes[0][38]), index) << cell.toStdString();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading.
+
+TEST(ArticlesRead, ClickSendsTheFirstRequestOrRefusesOutsideServiceMode) {
+    {
+        FormFixture f;
+        f.w.CBComPort.setText(QStringLiteral("/dev/ttyFAKE"));
+        f.w.BtnCom.click();
+        f.w.btnARead.setEnabled(true);
+        f.w.btnARead.click();
+        EXPECT_TRUE(f.port.writes.empty());
+        ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+        EXPECT_EQ(f.dialogs.boxes[0].caption, ErrorCaption);
+        EXPECT_EQ(f.dialogs.boxes[0].text, NotInServiceModeText);
+        // The write outside service mode does nothing at all.
+        f.w.BtnAWrite.setEnabled(true);
+        f.w.BtnAWrite.click();
+        EXPECT_TRUE(f.port.writes.empty());
+        EXPECT_EQ(f.dialogs.boxes.size(), 1u);
+    }
+    FormFixture f;
+    startRead(f);
+    ASSERT_EQ(f.port.writes.size(), 1u);
+    EXPECT_EQ(f.port.writes[0].toHex(), QByteArray("5f8002"
+                                                   "0100"
+                                                   "0d"));
+    EXPECT_TRUE(f.w.BtnOtkaz.visible());
+    EXPECT_FALSE(f.w.page.enabled());
+    EXPECT_EQ(f.w.PBar.position(), 1);
+    EXPECT_EQ(f.w.edtStatus.text(), PleaseWaitText);
+    EXPECT_FALSE(f.w.BtnAWrite.enabled());
+}
+
+TEST(ArticlesRead, NameBytesAreCutAtZeroAndControlBytesDropped) {
+    struct Case {
+        QByteArray field;
+        QString name;
+    };
+    const Case cases[] = {
+        {QByteArray("\0AB", 3), QString()},
+        {QByteArray(32, 'N'), QString(32, QLatin1Char('N'))},
+        {QByteArray("AB\nCD\0EF", 8), QStringLiteral("ABCD")},
+        {QByteArray("\x01Karta\x1F") + QByteArray("\x80\xE0"),
+         QStringLiteral("Karta") + fromCp1251(QByteArray("\x80\xE0"))},
+    };
+    FormFixture f;
+    startRead(f);
+    for (const Case& c : cases) {
+        f.port.deliver(articleReply(7, c.field, 0, 0));
+        EXPECT_EQ(f.w.sgArticles.cell(1, 7), c.name);
+    }
+}
+
+struct ReadLocaleCase {
+    const char* name;
+    FixedRegional regional;
+    const char* p1200;  // price cells
+    const char* p1250;
+    const char* p0;
+    const char* p7;
+    const char* a1250;  // amount cells
+    const char* aMax;
+};
+
+class ArticlesReadLocaleTest : public ::testing::TestWithParam<ReadLocaleCase> {};
+
+TEST_P(ArticlesReadLocaleTest, PricesAndAmountsFollowTheLocale) {
+    const ReadLocaleCase& c = GetParam();
+    FormFixture f(c.regional);
+    startRead(f);
+    const auto& g = f.w.sgArticles;
+    const std::pair<uint32_t, const char*> prices[] = {
+        {1200, c.p1200}, {1250, c.p1250}, {0, c.p0}, {7, c.p7}};
+    for (const auto& [hundredths, text] : prices) {
+        f.port.deliver(articleReply(9, "X", 8, hundredths));
+        EXPECT_EQ(g.cell(2, 9), QLatin1String(text)) << hundredths;
+    }
+    EXPECT_EQ(g.cell(3, 9), TaxLetters()[8]);
+
+    struct Amount {
+        uint8_t hundredths;
+        uint32_t units;
+        const char* text;
+    };
+    const Amount amounts[] = {
+        {0, 12, "12"}, {50, 12, c.a1250}, {0, 0, "0"}, {99, 4294967295u, c.aMax}};
+    for (const Amount& a : amounts) {
+        f.port.deliver(salesReply(9, 4294967295u, a.hundredths, a.units));
+        EXPECT_EQ(g.cell(5, 9), QLatin1String(a.text)) << a.units;
+        EXPECT_EQ(g.cell(4, 9), QStringLiteral("4294967295"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, ArticlesReadLocaleTest,
+    ::testing::Values(ReadLocaleCase{"comma", FixedRegional::comma(), "12,00", "12,5", "0,00",
+                                     "0,07", "12,5", "4294967295,99"},
+                      ReadLocaleCase{"point", FixedRegional::point(), "12.00", "12.5", "0.00",
+                                     "0.07", "12.5", "4294967295.99"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ArticlesRead, TaxIndexPastTheLettersShowsNoLetter) {
+    FormFixture f;
+    startRead(f);
+    for (const uint8_t index : {9, 255}) {
+        f.port.deliver(articleReply(4, "X", index, 100));
+        EXPECT_EQ(f.w.sgArticles.cell(3, 4), QString()) << int(index);
+        EXPECT_EQ(f.w.sgArticles.cell(1, 4), QStringLiteral("X"));
+    }
+}
+
+TEST(ArticlesRead, EachReplySendsTheNextRequestFromItsOwnNumber) {
+    FormFixture f;
+    startRead(f);
+    f.port.writes.clear();
+    f.port.deliver(articleReply(7, "X", 0, 0));
+    ASSERT_EQ(f.port.writes.size(), 1u);
+    EXPECT_EQ(f.port.writes[0].toHex(), QByteArray("5f8102"
+                                                   "0700"
+                                                   "0d"));
+    EXPECT_TRUE(f.w.BtnAWrite.enabled());
+    EXPECT_FALSE(f.w.page.enabled());
+    f.port.deliver(salesReply(0x0123, 5, 0, 1));
+    ASSERT_EQ(f.port.writes.size(), 2u);
+    EXPECT_EQ(f.port.writes[1].toHex(), QByteArray("5f8002"
+                                                   "2401"
+                                                   "0d"));
+    EXPECT_EQ(f.w.sgArticles.cell(4, 0x0123), QStringLiteral("5"));
+}
+
+TEST(ArticlesRead, NumbersOutsideTheTableEndTheReadWithoutTouchingTheGrid) {
+    struct Case {
+        const char* what;
+        QByteArray reply;
+    };
+    const Case cases[] = {
+        {"0x80 for 3001", articleReply(3001, "X", 1, 100)},
+        {"0x80 for 65535", articleReply(65535, "X", 1, 100)},
+        {"0x80 for 0", articleReply(0, "X", 1, 100)},
+        {"0x81 for 0", salesReply(0, 1, 1, 1)},
+        {"0x81 for 3001", salesReply(3001, 1, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        FormFixture f;
+        startRead(f);
+        f.port.writes.clear();
+        std::vector<QString> header;
+        for (int col = 0; col < 6; ++col) {
+            header.push_back(f.w.sgArticles.cell(col, 0));
+        }
+        f.port.deliver(c.reply);
+        EXPECT_TRUE(f.port.writes.empty()) << c.what;
+        for (int col = 0; col < 6; ++col) {
+            EXPECT_EQ(f.w.sgArticles.cell(col, 0), header[size_t(col)]) << c.what;
+        }
+        EXPECT_NE(f.w.edtStatus.text(), ReadDoneText) << c.what;
+        EXPECT_TRUE(f.dialogs.boxes.empty()) << c.what;
+        EXPECT_TRUE(f.w.page.enabled()) << c.what;
+        if (static_cast<uint8_t>(c.reply[1]) == Code::ReadArticle) {
+            EXPECT_TRUE(f.w.BtnAWrite.enabled()) << c.what;
+            EXPECT_EQ(f.w.PBar.position(), 0) << c.what;
+        }
+    }
+}
+
+TEST(ArticlesRead, FullReadIs6000ExchangesAndEndsOnRowOne) {
+    FormFixture f;
+    Device device(f);
+    std::map<int, int> progressAfter;  // progress shown while article k's reply was the last
+    device.answer = [&](const QByteArray& req) {
+        if (static_cast<uint8_t>(req[1]) == Code::ReadArticle) {
+            progressAfter[requestedArticle(req) - 1] = f.w.PBar.position();
+        }
+        return tableDevice(req);
+    };
+    f.w.sgArticles.select(4, 77);
+    startRead(f);
+    device.run();
+
+    const auto& writes = f.port.writes;
+    ASSERT_EQ(writes.size(), 6000u);
+    for (const size_t i : {size_t(0), size_t(1), size_t(2), size_t(4321), size_t(5999)}) {
+        const uint8_t code = i % 2 == 0 ? Code::ReadArticle : Code::ReadArticleSales;
+        EXPECT_EQ(writes[i], request(code, int(i / 2) + 1)) << i;
+    }
+    const auto& g = f.w.sgArticles;
+    for (const int r : {1, 2, 1500, 2999, 3000}) {
+        EXPECT_EQ(g.cell(0, r), QString::number(r));
+        EXPECT_EQ(g.cell(1, r), QStringLiteral("A%1").arg(r));
+        EXPECT_EQ(g.cell(2, r), QStringLiteral("%1,00").arg(r));
+        EXPECT_EQ(g.cell(3, r), TaxLetters()[size_t(r % 9)]);
+        EXPECT_EQ(g.cell(4, r), QString::number(r));
+        const int amount = (r / 10) * 100 + (r % 10) * 10;
+        EXPECT_EQ(g.cell(5, r), FloatToStr(amount / 100.0, QLatin1Char(',')));
+    }
+    EXPECT_EQ(progressAfter[1], 1);
+    EXPECT_EQ(progressAfter[191], 1);
+    EXPECT_EQ(progressAfter[192], 2);
+    EXPECT_EQ(progressAfter[2999], 16);
+    EXPECT_EQ(f.w.PBar.position(), 0);
+
+    EXPECT_EQ(f.w.edtStatus.text(), ReadDoneText);
+    EXPECT_FALSE(f.w.BtnOtkaz.visible());
+    EXPECT_TRUE(f.w.page.enabled());
+    EXPECT_TRUE(f.w.BtnAWrite.enabled());
+    EXPECT_EQ(g.selectedRow(), 1);
+    EXPECT_EQ(g.selectedCol(), 1);
+    EXPECT_EQ(f.w.edtArticleName.text(), QStringLiteral("A1"));
+    EXPECT_EQ(f.w.edtAPrice.text(), QStringLiteral("1,00"));
+    EXPECT_EQ(f.w.cbATG.index(), 1);
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+    EXPECT_TRUE(f.dialogs.errors.empty());
+}
+
+TEST(ArticlesRead, CancelStopsTheChainAndKeepsWhatWasRead) {
+    FormFixture f;
+    Device device(f);
+    device.answer = tableDevice;
+    startRead(f);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(device.step());
+    }
+    // Articles 1 to 5 are read; the 0x80 request for 6 is outstanding.
+    f.w.BtnOtkaz.click();
+    EXPECT_FALSE(f.w.BtnOtkaz.visible());
+    EXPECT_TRUE(f.w.page.enabled());
+    const size_t sent = f.port.writes.size();
+    device.run();  // the reply for 6 arrives and is thrown away
+    EXPECT_EQ(f.port.writes.size(), sent);
+    EXPECT_EQ(f.w.sgArticles.cell(1, 5), QStringLiteral("A5"));
+    EXPECT_EQ(f.w.sgArticles.cell(1, 6), QString());
+    f.clock.advance(30000);
+    EXPECT_EQ(f.port.writes.size(), sent);
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+
+    // A new click starts again from article 1.
+    f.port.writes.clear();
+    f.w.btnARead.click();
+    ASSERT_EQ(f.port.writes.size(), 1u);
+    EXPECT_EQ(f.port.writes[0], request(Code::ReadArticle, 1));
+    EXPECT_FALSE(f.form.engine.CancelRequested);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing, led by the device.
+
+TEST(ArticlesWrite, ClickSendsArticleOneAndShowsCancel) {
+    FormFixture f;
+    startWrite(f);
+    ASSERT_EQ(f.port.writes.size(), 1u);
+    EXPECT_EQ(requestedArticle(f.port.writes[0]), 1);
+    EXPECT_TRUE(f.w.BtnOtkaz.visible());
+    EXPECT_FALSE(f.w.page.enabled());
+    EXPECT_EQ(f.w.PBar.position(), 0);
+    EXPECT_EQ(f.w.edtStatus.text(), InServiceModeText);
+}
+
+TEST(ArticlesWrite, DeviceNamesEachNextArticle) {
+    struct Case {
+        const char* what;
+        std::vector<int> named;  // the device's answers, in order
+        std::vector<int> sent;   // the articles the program sends
+    };
+    const Case cases[] = {
+        {"ends after one", {3001}, {1}},
+        {"same article twice", {5, 5, 3001}, {1, 5, 5}},
+        {"back and forth", {3000, 2, 65535}, {1, 3000, 2}},
+    };
+    for (const Case& c : cases) {
+        FormFixture f;
+        Device device(f);
+        size_t next = 0;
+        device.answer = [&](const QByteArray&) -> std::optional<QByteArray> {
+            if (next == c.named.size()) {
+                return std::nullopt;
+            }
+            return writeReply(c.named[next++]);
+        };
+        f.w.sgArticles.select(3, 40);
+        startWrite(f);
+        device.run();
+        ASSERT_EQ(f.port.writes.size(), c.sent.size()) << c.what;
+        for (size_t i = 0; i < c.sent.size(); ++i) {
+            EXPECT_EQ(requestedArticle(f.port.writes[i]), c.sent[i]) << c.what;
+            EXPECT_EQ(static_cast<uint8_t>(f.port.writes[i][1]), Code::WriteArticle);
+        }
+        EXPECT_EQ(f.w.edtStatus.text(), WriteDone) << c.what;
+        EXPECT_FALSE(f.w.BtnOtkaz.visible()) << c.what;
+        EXPECT_EQ(f.w.PBar.position(), 0) << c.what;
+        EXPECT_TRUE(f.w.page.enabled()) << c.what;
+        EXPECT_EQ(f.w.sgArticles.selectedRow(), 1) << c.what;
+        EXPECT_EQ(f.w.sgArticles.selectedCol(), 1) << c.what;
+    }
+}
+
+TEST(ArticlesWrite, FullWriteSendsEveryRowAndLeavesTheGridAlone) {
+    FormFixture f;
+    Device device(f);
+    std::map<int, int> progressWhenSent;
+    device.answer = [&](const QByteArray& req) -> std::optional<QByteArray> {
+        const int k = requestedArticle(req);
+        progressWhenSent[k] = f.w.PBar.position();
+        return writeReply(k + 1);
+    };
+    f.w.sgArticles.setCell(1, 2999, QStringLiteral("Poslednja"));
+    f.w.sgArticles.setCell(2, 2999, QStringLiteral("3,5"));
+    startWrite(f);
+    device.run();
+    ASSERT_EQ(f.port.writes.size(), 3000u);
+    for (int k = 1; k <= 3000; ++k) {
+        ASSERT_EQ(requestedArticle(f.port.writes[size_t(k - 1)]), k);
+    }
+    EXPECT_EQ(f.port.writes[2998].mid(5, 9), QByteArray("Poslednja"));
+    EXPECT_EQ(sentPrice(f.port.writes[2998]), 350u);
+    // The bar shows the article sent last: n div 192 + 1.
+    // Each article goes out before its reply's bar is set, so it sees the bar of the one before.
+    EXPECT_EQ(progressWhenSent[2], 0);
+    EXPECT_EQ(progressWhenSent[192], 1);
+    EXPECT_EQ(progressWhenSent[193], 2);
+    EXPECT_EQ(f.w.sgArticles.cell(2, 2999), QStringLiteral("3,5"));
+    EXPECT_EQ(f.w.sgArticles.cell(1, 1), QString());
+    EXPECT_EQ(f.w.edtStatus.text(), WriteDone);
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+}
+
+TEST(ArticlesWrite, BadDataStopsTheWriteAtItsRow) {
+    FormFixture f;
+    Device device(f);
+    device.answer = [](const QByteArray& req) -> std::optional<QByteArray> {
+        return writeReply(requestedArticle(req) + 1);
+    };
+    f.w.sgArticles.setCell(2, 3, QStringLiteral("abc"));
+    startWrite(f);
+    device.run();
+    ASSERT_EQ(f.port.writes.size(), 2u);
+    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(f.dialogs.boxes[0].caption, ErrorCaption);
+    EXPECT_EQ(f.dialogs.boxes[0].text, BadData);
+    EXPECT_TRUE(f.w.page.enabled());
+    EXPECT_TRUE(f.w.BtnOtkaz.visible());
+    EXPECT_FALSE(f.form.engine.AwaitingReply);
+
+    // A price with the mark that is no number goes to the error report instead.
+    FormFixture g;
+    Device second(g);
+    second.answer = device.answer;
+    g.w.sgArticles.setCell(2, 2, QStringLiteral("1,,2"));
+    startWrite(g);
+    second.run();
+    EXPECT_EQ(g.port.writes.size(), 1u);
+    EXPECT_EQ(g.dialogs.errors.size(), 1u);
+    EXPECT_TRUE(g.w.page.enabled());
+}
+
+TEST(ArticlesWrite, ReplyNamingArticleZeroStopsWithoutSending) {
+    FormFixture f;
+    startWrite(f);
+    f.port.writes.clear();
+    f.port.deliver(writeReply(0));
+    EXPECT_TRUE(f.port.writes.empty());
+    EXPECT_NE(f.w.edtStatus.text(), WriteDone);
+    EXPECT_TRUE(f.w.page.enabled());
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+}
+
+}  // namespace
+}  // namespace tarvik::testing
