@@ -1,0 +1,130 @@
+#include "sim/line_session.h"
+
+#include <algorithm>
+
+namespace tarvik::sim {
+
+LineSession::LineSession(Device& device, Faults& faults, FrameLog& log, SessionTiming timing)
+    : device_(device),
+      faults_(faults),
+      log_(log),
+      timing_(timing),
+      rx_(timing.line),
+      tx_(timing.line) {}
+
+void LineSession::receive(ByteView bytes, TimePoint now) {
+    rx_.arrive(bytes, now);
+}
+
+Bytes LineSession::poll(TimePoint now) {
+    // A half frame followed by a long silence was cut off; what comes next starts afresh.
+    auto forgetStaleFrame = [this](TimePoint next_byte) {
+        if (parser_.hasPartialFrame() &&
+            next_byte - last_arrival_ >= timing_.partial_frame_timeout) {
+            parser_.reset();
+            logSkipped();
+        }
+    };
+    // Hand bytes to the parser in batches that can complete at most one frame, each as soon
+    // as its last byte has arrived, so a request is taken exactly at its modelled moment.
+    while (rx_.pending() > 0) {
+        forgetStaleFrame(rx_.arrivalOf(0));
+        std::size_t count = std::min(parser_.bytesNeeded(), rx_.pending());
+        for (std::size_t i = 1; i < count; ++i) {
+            if (rx_.arrivalOf(i) - rx_.arrivalOf(i - 1) >= timing_.partial_frame_timeout) {
+                count = i;  // the batch stops at the silence
+                break;
+            }
+        }
+        const TimePoint at = rx_.arrivalOf(count - 1);
+        if (at > now) {
+            break;
+        }
+        const Bytes batch = rx_.take(count);
+        last_arrival_ = at;
+        const std::vector<Request> requests = parser_.feed(batch);
+        logSkipped();
+        for (const Request& request : requests) {
+            handleRequest(request, at);
+        }
+    }
+    if (rx_.pending() == 0) {
+        forgetStaleFrame(now);
+    }
+    TxLine::Output out = tx_.take(now);
+    for (const Piece& piece : out.finished) {
+        if (!piece.completes.empty()) {
+            log_.sent(piece.completes, piece.label);
+        } else if (piece.label == "junk") {
+            log_.sent(piece.bytes, piece.label);
+        }
+    }
+    return std::move(out.bytes);
+}
+
+std::optional<TimePoint> LineSession::nextWake() const {
+    std::optional<TimePoint> wake = tx_.nextWake();
+    auto earliest = [&wake](TimePoint t) { wake = wake ? std::min(*wake, t) : t; };
+    if (rx_.pending() > 0) {
+        earliest(rx_.arrivalOf(std::min(parser_.bytesNeeded(), rx_.pending()) - 1));
+    } else if (parser_.hasPartialFrame()) {
+        earliest(last_arrival_ + timing_.partial_frame_timeout);
+    }
+    return wake;
+}
+
+std::optional<TimePoint> LineSession::exactWake() const {
+    const std::optional<TimePoint> wake = nextWake();
+    if (!timing_.line.paced || !wake || wake != tx_.nextWake() || !tx_.nextWakeEndsPiece()) {
+        return std::nullopt;
+    }
+    return wake;
+}
+
+void LineSession::sendUnsolicited(const std::vector<Bytes>& frames, TimePoint now) {
+    queueFrames(frames, now);
+}
+
+void LineSession::disconnect() {
+    parser_.reset();
+    logSkipped();
+    rx_.clear();
+    tx_.clear();
+}
+
+void LineSession::handleRequest(const Request& request, TimePoint complete_at) {
+    log_.received(request.raw);
+    std::vector<Bytes> frames;
+    switch (faults_.nextRequest()) {
+        case Faults::Verdict::Drop:
+            log_.note("no answer: dropped by fault injection");
+            return;
+        case Faults::Verdict::Refuse:
+            log_.note("refused by fault injection");
+            frames.push_back(makeRefusal(kRefuseTryAgain, device_.config().family));
+            break;
+        case Faults::Verdict::Answer:
+            frames = device_.handle(request);
+            if (!device_.lastNote().empty()) {
+                log_.note(device_.lastNote());
+            }
+            break;
+    }
+    queueFrames(frames, complete_at + timing_.think);
+}
+
+void LineSession::queueFrames(const std::vector<Bytes>& frames, TimePoint not_before) {
+    std::vector<Piece> pieces = faults_.shape(frames);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        tx_.queue(std::move(pieces[i]), not_before, i > 0);
+    }
+}
+
+void LineSession::logSkipped() {
+    const Bytes skipped = parser_.takeSkipped();
+    if (!skipped.empty()) {
+        log_.skipped(skipped);
+    }
+}
+
+}  // namespace tarvik::sim

@@ -1,0 +1,214 @@
+#include "sim/options.h"
+
+#include <charconv>
+#include <functional>
+#include <limits>
+
+namespace tarvik::sim {
+
+namespace {
+
+template <typename T>
+bool parseNumber(std::string_view text, T& out, int base = 10) {
+    if (text.empty()) {
+        return false;
+    }
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (ec != std::errc{} || end != text.data() + text.size()) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+struct Flag {
+    std::string_view name;
+    std::function<void(SimOptions&)> set;
+};
+
+struct Valued {
+    std::string_view name;
+    // Returns false when the value is not acceptable.
+    std::function<bool(SimOptions&, std::string_view)> set;
+};
+
+bool setUnsigned(unsigned& target, std::string_view value) {
+    return parseNumber(value, target);
+}
+
+bool setMillis(Nanos& target, std::string_view value) {
+    unsigned ms = 0;
+    if (!parseNumber(value, ms)) {
+        return false;
+    }
+    target = std::chrono::milliseconds(ms);
+    return true;
+}
+
+const std::vector<Flag>& flags() {
+    static const std::vector<Flag> table{
+        {"--help", [](SimOptions& o) { o.help = true; }},
+        {"-h", [](SimOptions& o) { o.help = true; }},
+        {"--exit-on-stdin-eof", [](SimOptions& o) { o.exit_on_stdin_eof = true; }},
+        {"--pending-amount", [](SimOptions& o) { o.device.pending_amount = true; }},
+        {"--long-enter-reply", [](SimOptions& o) { o.device.long_enter_reply = true; }},
+        {"--serve-outside-service-mode",
+         [](SimOptions& o) { o.device.serve_outside_service_mode = true; }},
+        {"--junk", [](SimOptions& o) { o.faults.junk = true; }},
+        {"--duplicate", [](SimOptions& o) { o.faults.duplicate = true; }},
+        {"--paced", [](SimOptions& o) { o.timing.line.paced = true; }},
+        {"--blank", [](SimOptions& o) { o.blank = true; }},
+    };
+    return table;
+}
+
+const std::vector<Valued>& valued() {
+    static const std::vector<Valued> table{
+        {"--link",
+         [](SimOptions& o, std::string_view v) {
+             o.link_path = v;
+             return !v.empty();
+         }},
+        {"--log",
+         [](SimOptions& o, std::string_view v) {
+             o.log_path = v;
+             return !v.empty();
+         }},
+        {"--state",
+         [](SimOptions& o, std::string_view v) {
+             o.state_path = v;
+             return !v.empty();
+         }},
+        {"--family",
+         [](SimOptions& o, std::string_view v) {
+             if (v.starts_with("0x") || v.starts_with("0X")) {
+                 v.remove_prefix(2);
+             }
+             return v.size() <= 4 && parseNumber(v, o.device.family, 16);
+         }},
+        {"--drop-first",
+         [](SimOptions& o, std::string_view v) { return setUnsigned(o.faults.drop_first, v); }},
+        {"--drop-every",
+         [](SimOptions& o, std::string_view v) { return setUnsigned(o.faults.drop_every, v); }},
+        {"--refuse-every",
+         [](SimOptions& o, std::string_view v) { return setUnsigned(o.faults.refuse_every, v); }},
+        {"--split",
+         [](SimOptions& o, std::string_view v) {
+             return parseNumber(v, o.faults.split) && o.faults.split > 0;
+         }},
+        {"--gap-ms",
+         [](SimOptions& o, std::string_view v) { return setMillis(o.timing.line.piece_gap, v); }},
+        {"--chunk",
+         [](SimOptions& o, std::string_view v) {
+             return parseNumber(v, o.timing.line.chunk) && o.timing.line.chunk > 0;
+         }},
+        {"--think-ms",
+         [](SimOptions& o, std::string_view v) { return setMillis(o.timing.think, v); }},
+        {"--send-96-after-ms",
+         [](SimOptions& o, std::string_view v) {
+             unsigned ms = 0;
+             if (!parseNumber(v, ms)) {
+                 return false;
+             }
+             o.totals_cleared_after_ms = ms;
+             return true;
+         }},
+        {"--clear-conductor",
+         [](SimOptions& o, std::string_view v) { return parseNumber(v, o.clear_conductor); }},
+    };
+    return table;
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(const std::vector<std::string_view>& args) {
+    ParsedOptions parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        std::optional<std::string_view> inline_value;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            inline_value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        }
+        bool known = false;
+        for (const Flag& flag : flags()) {
+            if (flag.name == arg && !inline_value) {
+                flag.set(parsed.options);
+                known = true;
+                break;
+            }
+        }
+        if (known) {
+            continue;
+        }
+        for (const Valued& option : valued()) {
+            if (option.name != arg) {
+                continue;
+            }
+            known = true;
+            std::string_view value;
+            if (inline_value) {
+                value = *inline_value;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                parsed.error = std::string(arg) + " needs a value";
+                return parsed;
+            }
+            if (!option.set(parsed.options, value)) {
+                parsed.error = "bad value for " + std::string(arg) + ": " + std::string(value);
+                return parsed;
+            }
+            break;
+        }
+        if (!known) {
+            parsed.error = "unknown option: " + std::string(args[i]);
+            return parsed;
+        }
+    }
+    return parsed;
+}
+
+std::string helpText() {
+    return R"(Usage: tarvik-device-sim [options]
+
+A simulated Tarvik fiscal ticket printer on a pseudo-terminal. The first line on stdout is
+the path of the serial port to open (57600 8N1). Stops on SIGINT or SIGTERM; SIGUSR1 makes
+the device report that a conductor's totals were cleared (reply 0x96).
+
+Line and program:
+  --link PATH              also make a symlink to the port at PATH (removed at exit)
+  --paced                  model the wire at 57600 baud (10 bits a byte) both ways;
+                           without it bytes pass as fast as possible
+  --chunk N                paced: hand reply bytes to the line N at a time (default 16)
+  --think-ms N             wait N ms between a request and the start of its reply
+  --log FILE               log every frame in and out, in hex with timestamps ("-": stderr)
+  --state FILE             load the records from FILE if it exists, save them there on
+                           leaving service mode and at exit
+  --blank                  start with empty records instead of the built-in sample data
+  --exit-on-stdin-eof      also stop when stdin reaches end of file
+  -h, --help               show this text
+
+Device:
+  --family HEX             report this family code instead of 5441
+  --pending-amount         an amount waits for its daily report: answer the enter request
+                           with the refusal 0xFD (restricted service mode)
+  --long-enter-reply       answer the enter request with one extra payload byte
+  --serve-outside-service-mode
+                           answer record requests also outside service mode
+  --send-96-after-ms N     N ms after start, clear a conductor's totals and send 0x96
+  --clear-conductor N      the conductor that 0x96 and SIGUSR1 clear (default 1)
+
+Faults:
+  --drop-first K           no reply to the first K requests
+  --drop-every N           no reply to every N-th request
+  --refuse-every N         answer every N-th request with the refusal 0xF5
+  --split N                send each reply in pieces of at most N bytes
+  --gap-ms N               pause between pieces, junk and copies (default 5)
+  --junk                   send the junk bytes "AB\r" before each reply
+  --duplicate              send each reply twice
+)";
+}
+
+}  // namespace tarvik::sim

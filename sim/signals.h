@@ -1,0 +1,13 @@
+// Turns the signals the simulator reacts to into bytes on a pipe, so the event loop sees them
+// as ordinary input: 'q' for SIGINT and SIGTERM, 'c' for SIGUSR1.
+#pragma once
+
+namespace tarvik::sim {
+
+inline constexpr char kSignalStop = 'q';
+inline constexpr char kSignalTotalsCleared = 'c';
+
+// Installs the handlers once; returns the pipe's read end, or -1 when that fails.
+int installSignalPipe();
+
+}  // namespace tarvik::sim

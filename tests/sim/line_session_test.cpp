@@ -1,0 +1,187 @@
+// The line session with made-up moments: what goes out, and when by the line model.
+#include "sim/line_session.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "sim_test_support.h"
+
+namespace tarvik::sim::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr Nanos T = kByteTime57600;
+const TimePoint t0 = TimePoint{} + std::chrono::seconds(100);
+const Bytes kEnter = hex("5F 00 02 54 41 0D");
+
+class Session {
+  public:
+    explicit Session(FaultConfig faults = {}, SessionTiming timing = {}, DeviceConfig config = {})
+        : device_(makeDevice(config, Contents::Sample, fixedNow)),
+          faults_(faults),
+          log_(log_text_),
+          session_(*device_, faults_, log_, timing) {}
+
+    // Sends the bytes at `at` and collects everything written up to `until`, waking exactly
+    // when the session asks to.
+    Bytes exchange(const Bytes& request, TimePoint at, TimePoint until) {
+        session_.receive(request, at);
+        return runUntil(at, until);
+    }
+    Bytes runUntil(TimePoint from, TimePoint until) {
+        Bytes out;
+        TimePoint now = from;
+        while (now <= until) {
+            const Bytes b = session_.poll(now);
+            out.insert(out.end(), b.begin(), b.end());
+            pieces_.push_back(b);
+            const auto wake = session_.nextWake();
+            if (!wake || *wake > until) {
+                break;
+            }
+            now = std::max(now, *wake);
+        }
+        return out;
+    }
+    LineSession& session() { return session_; }
+    Device& device() { return *device_; }
+    std::string log() const { return log_text_.str(); }
+    std::vector<Bytes> writes() const {
+        std::vector<Bytes> non_empty;
+        for (const Bytes& b : pieces_) {
+            if (!b.empty()) {
+                non_empty.push_back(b);
+            }
+        }
+        return non_empty;
+    }
+
+  private:
+    std::unique_ptr<Device> device_;
+    Faults faults_;
+    std::ostringstream log_text_;
+    FrameLog log_;
+    LineSession session_;
+    std::vector<Bytes> pieces_;
+};
+
+SessionTiming pacedTiming() {
+    SessionTiming timing;
+    timing.line.paced = true;
+    return timing;
+}
+
+TEST(LineSession, UnpacedRepliesAtOnce) {
+    Session s;
+    EXPECT_EQ(s.exchange(kEnter, t0, t0), kEnter);
+    EXPECT_EQ(s.exchange(hex("5F 55 00 0D"), t0, t0), hex("5F 55 01 CC 0D"));
+}
+
+TEST(LineSession, PacedRequestCountsOnlyOnceItsWireTimeHasPassed) {
+    Session s({}, pacedTiming());
+    s.session().receive(kEnter, t0);
+    // Six request bytes take 6 T; the six reply bytes then leave one T apart.
+    EXPECT_TRUE(s.runUntil(t0, t0 + 6 * T - Nanos(1)).empty());
+    EXPECT_EQ(s.session().nextWake(), t0 + 6 * T);
+    EXPECT_TRUE(s.runUntil(t0 + 6 * T, t0 + 12 * T - Nanos(1)).empty());
+    EXPECT_EQ(s.runUntil(t0 + 12 * T - Nanos(1), t0 + 12 * T), kEnter);
+}
+
+TEST(LineSession, PacedLongReplyEndsExactlyAtItsWireTime) {
+    Session s({}, pacedTiming());
+    s.exchange(kEnter, t0, t0 + milliseconds(5));
+    const TimePoint t1 = t0 + milliseconds(10);
+    s.session().receive(hex("5F E3 00 0D"), t1);  // a 260-byte chunk reply
+    const TimePoint end = t1 + (4 + 260) * T;
+    const Bytes before = s.runUntil(t1, end - Nanos(1));
+    EXPECT_EQ(before.size(), 256u);  // the bytes handed over sixteen at a time
+    const Bytes rest = s.runUntil(end - Nanos(1), end);
+    EXPECT_EQ(before.size() + rest.size(), 260u);
+}
+
+TEST(LineSession, ThinkTimeDelaysTheReply) {
+    SessionTiming timing;
+    timing.think = milliseconds(30);
+    Session s({}, timing);
+    EXPECT_TRUE(s.exchange(kEnter, t0, t0 + milliseconds(29)).empty());
+    EXPECT_EQ(s.runUntil(t0 + milliseconds(29), t0 + milliseconds(30)), kEnter);
+}
+
+TEST(LineSession, DroppedRequestsGetNoReplyAndChangeNothing) {
+    Session s({.drop_first = 2});
+    EXPECT_TRUE(s.exchange(kEnter, t0, t0 + milliseconds(100)).empty());
+    EXPECT_EQ(s.device().mode(), ServiceMode::Off);
+    EXPECT_TRUE(s.exchange(kEnter, t0, t0 + milliseconds(100)).empty());
+    EXPECT_EQ(s.exchange(kEnter, t0, t0 + milliseconds(100)), kEnter);
+    EXPECT_EQ(s.device().mode(), ServiceMode::Full);
+    EXPECT_NE(s.log().find("dropped"), std::string::npos);
+}
+
+TEST(LineSession, RefusedRequestsGetTryAgainAndChangeNothing) {
+    Session s({.refuse_every = 2});
+    EXPECT_EQ(s.exchange(kEnter, t0, t0), kEnter);
+    const Bytes line = frame(0x35, concat({{1}, cp1251("Nova"), Bytes(34, 0)}));
+    const Bytes before = s.exchange(hex("5F 30 01 01 0D"), t0, t0);  // request 2: refused
+    EXPECT_EQ(before, kTryAgain);
+    EXPECT_EQ(s.exchange(line, t0, t0), hex("5F 35 01 01 0D"));  // request 3
+    EXPECT_EQ(s.exchange(line, t0, t0), kTryAgain);              // request 4
+}
+
+TEST(LineSession, SplitJunkAndDuplicateComeAsSeparateWrites) {
+    SessionTiming timing;
+    timing.line.piece_gap = milliseconds(5);
+    Session s({.split = 4, .junk = true, .duplicate = true}, timing);
+    const Bytes out = s.exchange(kEnter, t0, t0 + milliseconds(100));
+    EXPECT_EQ(out, hex("41 42 0D  5F 00 02 54 41 0D  5F 00 02 54 41 0D"));
+    const std::vector<Bytes> expected = {hex("41 42 0D"), hex("5F 00 02 54"), hex("41 0D"),
+                                         hex("5F 00 02 54"), hex("41 0D")};
+    EXPECT_EQ(s.writes(), expected);
+}
+
+TEST(LineSession, GarbageIsSkippedAndLogged) {
+    Session s;
+    EXPECT_EQ(s.exchange(concat({hex("41 42 0D"), kEnter}), t0, t0), kEnter);
+    EXPECT_NE(s.log().find("RX 41 42 0D  (skipped"), std::string::npos);
+    EXPECT_NE(s.log().find("RX 5F 00 02 54 41 0D"), std::string::npos);
+    EXPECT_NE(s.log().find("TX 5F 00 02 54 41 0D"), std::string::npos);
+}
+
+TEST(LineSession, HalfFrameIsForgottenAfterAQuietSpell) {
+    SessionTiming timing;
+    timing.partial_frame_timeout = milliseconds(500);
+    Session s({}, timing);
+    EXPECT_TRUE(s.exchange(hex("5F 00 02 54"), t0, t0 + milliseconds(100)).empty());
+    // Straight after, these bytes would finish the enter request; after the pause they are
+    // garbage.
+    const TimePoint later = t0 + milliseconds(600);
+    EXPECT_TRUE(s.exchange(hex("41 0D"), later, later + milliseconds(100)).empty());
+    EXPECT_EQ(s.device().mode(), ServiceMode::Off);
+    EXPECT_EQ(s.exchange(kEnter, later, later), kEnter);
+}
+
+TEST(LineSession, HalfFrameIsKeptWhileTheLineIsBusy) {
+    Session s;
+    EXPECT_TRUE(s.exchange(hex("5F 00 02 54"), t0, t0 + milliseconds(100)).empty());
+    EXPECT_EQ(s.exchange(hex("41 0D"), t0 + milliseconds(200), t0 + milliseconds(200)), kEnter);
+}
+
+TEST(LineSession, DisconnectLosesUnsentReplies) {
+    SessionTiming timing;
+    timing.think = milliseconds(50);
+    Session s({}, timing);
+    EXPECT_TRUE(s.exchange(kEnter, t0, t0 + milliseconds(10)).empty());
+    s.session().disconnect();
+    EXPECT_TRUE(s.runUntil(t0 + milliseconds(60), t0 + milliseconds(100)).empty());
+    EXPECT_FALSE(s.session().nextWake().has_value());
+}
+
+TEST(LineSession, UnsolicitedFramesGoOutThroughTheFaults) {
+    Session s({.junk = true});
+    s.session().sendUnsolicited(clearConductorTotals(s.device(), 3), t0);
+    EXPECT_EQ(s.runUntil(t0, t0 + milliseconds(100)), hex("41 42 0D 5F 96 01 03 0D"));
+}
+
+}  // namespace
+}  // namespace tarvik::sim::test

@@ -1,0 +1,146 @@
+#include "sim/options.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvik::sim::test {
+namespace {
+
+ParsedOptions parse(std::vector<std::string_view> args) {
+    return parseOptions(args);
+}
+
+TEST(Options, Defaults) {
+    const ParsedOptions p = parse({});
+    ASSERT_EQ(p.error, "");
+    const SimOptions& o = p.options;
+    EXPECT_EQ(o.device.family, 0x5441);
+    EXPECT_FALSE(o.device.pending_amount);
+    EXPECT_FALSE(o.timing.line.paced);
+    EXPECT_EQ(o.timing.line.chunk, 16u);
+    EXPECT_EQ(o.timing.think, Nanos{0});
+    EXPECT_EQ(o.faults.drop_first, 0u);
+    EXPECT_EQ(o.faults.split, 0u);
+    EXPECT_FALSE(o.faults.junk);
+    EXPECT_EQ(o.clear_conductor, 1);
+    EXPECT_FALSE(o.totals_cleared_after_ms);
+    EXPECT_FALSE(o.exit_on_stdin_eof);
+}
+
+TEST(Options, EveryOptionSetsItsField) {
+    using std::chrono::milliseconds;
+    const ParsedOptions p = parse({"--link",
+                                   "/tmp/ttyTarvik",
+                                   "--family",
+                                   "1A2B",
+                                   "--pending-amount",
+                                   "--long-enter-reply",
+                                   "--serve-outside-service-mode",
+                                   "--drop-first",
+                                   "3",
+                                   "--drop-every=7",
+                                   "--refuse-every",
+                                   "5",
+                                   "--split",
+                                   "4",
+                                   "--gap-ms",
+                                   "9",
+                                   "--junk",
+                                   "--duplicate",
+                                   "--paced",
+                                   "--chunk",
+                                   "8",
+                                   "--think-ms",
+                                   "20",
+                                   "--log",
+                                   "-",
+                                   "--state",
+                                   "s.txt",
+                                   "--blank",
+                                   "--send-96-after-ms",
+                                   "1500",
+                                   "--clear-conductor",
+                                   "4",
+                                   "--exit-on-stdin-eof"});
+    ASSERT_EQ(p.error, "");
+    const SimOptions& o = p.options;
+    EXPECT_EQ(o.link_path, "/tmp/ttyTarvik");
+    EXPECT_EQ(o.device.family, 0x1A2B);
+    EXPECT_TRUE(o.device.pending_amount);
+    EXPECT_TRUE(o.device.long_enter_reply);
+    EXPECT_TRUE(o.device.serve_outside_service_mode);
+    EXPECT_EQ(o.faults.drop_first, 3u);
+    EXPECT_EQ(o.faults.drop_every, 7u);
+    EXPECT_EQ(o.faults.refuse_every, 5u);
+    EXPECT_EQ(o.faults.split, 4u);
+    EXPECT_EQ(o.timing.line.piece_gap, milliseconds(9));
+    EXPECT_TRUE(o.faults.junk);
+    EXPECT_TRUE(o.faults.duplicate);
+    EXPECT_TRUE(o.timing.line.paced);
+    EXPECT_EQ(o.timing.line.chunk, 8u);
+    EXPECT_EQ(o.timing.think, milliseconds(20));
+    EXPECT_EQ(o.log_path, "-");
+    EXPECT_EQ(o.state_path, "s.txt");
+    EXPECT_TRUE(o.blank);
+    EXPECT_EQ(o.totals_cleared_after_ms, 1500u);
+    EXPECT_EQ(o.clear_conductor, 4);
+    EXPECT_TRUE(o.exit_on_stdin_eof);
+}
+
+TEST(Options, FamilyTakesHexWithOrWithoutPrefix) {
+    EXPECT_EQ(parse({"--family", "0x00ff"}).options.device.family, 0x00FF);
+    EXPECT_EQ(parse({"--family=beef"}).options.device.family, 0xBEEF);
+}
+
+TEST(Options, BadArgumentsAreNamed) {
+    struct Case {
+        std::vector<std::string_view> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--frobnicate"}, "unknown option: --frobnicate"},
+        {{"--split"}, "--split needs a value"},
+        {{"--split", "0"}, "bad value for --split: 0"},
+        {{"--drop-first", "-1"}, "bad value for --drop-first: -1"},
+        {{"--family", "12345"}, "bad value for --family: 12345"},
+        {{"--family", "xyz"}, "bad value for --family: xyz"},
+        {{"--think-ms", "5ms"}, "bad value for --think-ms: 5ms"},
+        {{"--clear-conductor", "300"}, "bad value for --clear-conductor: 300"},
+        {{"--junk=1"}, "unknown option: --junk=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(parse(c.args).error, c.error);
+    }
+}
+
+TEST(Options, HelpNamesEveryOption) {
+    EXPECT_TRUE(parse({"--help"}).options.help);
+    EXPECT_TRUE(parse({"-h"}).options.help);
+    const std::string help = helpText();
+    for (const char* option : {"--link",
+                               "--paced",
+                               "--chunk",
+                               "--think-ms",
+                               "--log",
+                               "--state",
+                               "--blank",
+                               "--exit-on-stdin-eof",
+                               "--family",
+                               "--pending-amount",
+                               "--long-enter-reply",
+                               "--serve-outside-service-mode",
+                               "--send-96-after-ms",
+                               "--clear-conductor",
+                               "--drop-first",
+                               "--drop-every",
+                               "--refuse-every",
+                               "--split",
+                               "--gap-ms",
+                               "--junk",
+                               "--duplicate"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
+}  // namespace tarvik::sim::test
