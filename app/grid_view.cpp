@@ -1,0 +1,268 @@
+#include "app/grid_view.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <algorithm>
+
+#include "app/cp1251_validator.h"
+
+namespace tarvik::shell {
+
+GridModel::GridModel(Grid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {
+    grid_.cellChanged.connect([self = QPointer<GridModel>(this)](int col, int row) {
+        if (self) {
+            self->onCellChanged(col, row);
+        }
+    });
+}
+
+QModelIndex GridModel::cellIndex(int col, int row) const {
+    if (!grid_.contains(col, row) || row == 0) {
+        return {};
+    }
+    return index(row - 1, col);
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : std::max(0, grid_.rows() - 1);
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : grid_.cols();
+}
+
+bool GridModel::isFixed(const QModelIndex& index) const {
+    return grid_.fixedFirstColumn() && index.column() == 0;
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) {
+        return {};
+    }
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return grid_.cell(index.column(), index.row() + 1);
+        case Qt::BackgroundRole:
+            if (isFixed(index)) {
+                return QApplication::palette().button();
+            }
+            return {};
+        case Qt::ForegroundRole:
+            if (isFixed(index)) {
+                return QApplication::palette().buttonText();
+            }
+            return {};
+        default:
+            return {};
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    if (orientation == Qt::Horizontal) {
+        return grid_.cell(section, 0);
+    }
+    return section + 1;
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid() || isFixed(index)) {
+        // The fixed column can be neither edited nor made the current cell.
+        return Qt::ItemNeverHasChildren;
+    }
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (grid_.editable()) {
+        flags |= Qt::ItemIsEditable;
+    }
+    return flags;
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) {
+        return false;
+    }
+    // The grid announces the change itself (cellChanged), if the text did change.
+    grid_.userEdit(index.column(), index.row() + 1, value.toString());
+    return true;
+}
+
+void GridModel::onCellChanged(int col, int row) {
+    if (!grid_.contains(col, row)) {
+        return;
+    }
+    if (row == 0) {
+        emit headerDataChanged(Qt::Horizontal, col, col);
+        return;
+    }
+    const QModelIndex cell = index(row - 1, col);
+    emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
+}
+
+GridDelegate::GridDelegate(GridModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model) {}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
+                                    const QModelIndex& index) const {
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    const int limit = model_.grid().columnMaxLength(index.column());
+    if (limit > 0) {
+        // Typing stops at the limit; a longer text already in the cell is not cut.
+        const int current = static_cast<int>(model_.data(index, Qt::EditRole).toString().size());
+        editor->setMaxLength(std::max(limit, current));
+    }
+    refuseForeignCharacters(editor);
+    const QPersistentModelIndex cell(index);
+    GridModel* model = &model_;
+    QObject::connect(editor, &QLineEdit::textEdited, editor, [model, cell](const QString& text) {
+        if (cell.isValid()) {
+            model->setData(cell, text, Qt::EditRole);
+        }
+    });
+    return editor;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    auto* line = static_cast<QLineEdit*>(editor);
+    const QString text = index.data(Qt::EditRole).toString();
+    if (line->text() != text) {
+        line->setText(text);
+    }
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                const QModelIndex& index) const {
+    auto* line = static_cast<QLineEdit*>(editor);
+    if (line->text() != index.data(Qt::EditRole).toString()) {
+        model->setData(index, line->text(), Qt::EditRole);
+    }
+}
+
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (model_.isFixed(index)) {
+        // Not selectable, yet drawn as plain text on the button face.
+        option->state |= QStyle::State_Enabled;
+        option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        option->palette.setCurrentColorGroup(QPalette::Active);
+        option->palette.setColor(QPalette::Text,
+                                 option->palette.color(QPalette::Active, QPalette::ButtonText));
+    }
+}
+
+GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent) {
+    setObjectName(grid.name());
+    model_ = new GridModel(grid, this);
+    setModel(model_);
+    setItemDelegate(new GridDelegate(*model_, this));
+
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(20);
+    verticalHeader()->setDefaultSectionSize(20);
+    horizontalHeader()->setFixedHeight(20);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setMinimumSectionSize(8);
+    // Read-out grids let the user widen their columns; the others keep their layout.
+    horizontalHeader()->setSectionResizeMode(grid.editable() ? QHeaderView::Fixed
+                                                             : QHeaderView::Interactive);
+    horizontalHeader()->setStretchLastSection(false);
+    const auto& widths = grid.colWidths();
+    for (int c = 0; c < grid.cols() && c < static_cast<int>(widths.size()); ++c) {
+        setColumnWidth(c, widths[static_cast<size_t>(c)]);
+    }
+
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(grid.editable()
+                        ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::AnyKeyPressed
+                        : QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { onCurrentChanged(current); });
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { onClicked(index); });
+
+    const QPointer<GridView> self(this);
+    grid.changed.connect([self] {
+        if (self) {
+            self->renderControl();
+        }
+    });
+    grid.selectionChanged.connect([self] {
+        if (self) {
+            self->renderSelection();
+        }
+    });
+    renderControl();
+    renderSelection();
+}
+
+void GridView::renderControl() {
+    const Grid& g = grid();
+    setEnabled(g.enabled());
+    if (isHidden() == g.visible()) {
+        setVisible(g.visible());
+    }
+}
+
+void GridView::renderSelection() {
+    const QModelIndex target = model_->cellIndex(grid().selectedCol(), grid().selectedRow());
+    if (!target.isValid() || target == currentIndex()) {
+        return;
+    }
+    rendering_ = true;
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    rendering_ = false;
+    // A view not yet on screen has no size to scroll against; it scrolls when shown.
+    if (isVisible()) {
+        scrollTo(target);
+    } else {
+        scrollPending_ = true;
+    }
+}
+
+void GridView::onCurrentChanged(const QModelIndex& current) {
+    if (rendering_ || !current.isValid()) {
+        return;
+    }
+    pressMovedCurrent_ = true;
+    grid().userSelect(current.column(), current.row() + 1);
+}
+
+void GridView::onClicked(const QModelIndex& index) {
+    // A click on the cell that already was the current one is reported too.
+    if (!pressMovedCurrent_ && index.isValid() && index == currentIndex()) {
+        grid().userSelect(index.column(), index.row() + 1);
+    }
+    pressMovedCurrent_ = false;
+}
+
+void GridView::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    if (scrollPending_) {
+        scrollPending_ = false;
+        scrollTo(currentIndex());
+    }
+}
+
+bool GridView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        pressMovedCurrent_ = false;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+}  // namespace tarvik::shell

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include "window/grid.h"
+
+namespace tarvik::shell {
+
+// A string grid as a table model. Row 0 of the grid is the horizontal header, so model row m
+// is grid row m + 1. A changed cell is announced for that cell alone, so a long read that fills
+// one row at a time never repaints the whole grid.
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    explicit GridModel(Grid& grid, QObject* parent = nullptr);
+
+    Grid& grid() const { return grid_; }
+    // The model index of a grid cell (invalid for the header row and cells outside the grid).
+    QModelIndex cellIndex(int col, int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Text the user typed into a cell.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    bool isFixed(const QModelIndex& index) const;
+
+  private:
+    void onCellChanged(int col, int row);
+
+    Grid& grid_;
+};
+
+// The in-place cell editor: honours the column's length limit, refuses characters that
+// Windows-1251 cannot hold, and hands every change of the text to the grid as it is typed (the
+// grid may rewrite it, as the tax-letter column does).
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+  public:
+    explicit GridDelegate(GridModel& model, QObject* parent);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+  private:
+    GridModel& model_;
+};
+
+// The grid on screen: header row, shaded fixed first column, 20-pixel rows, the grid's column
+// widths, and its current cell kept in step with the grid's selection both ways.
+class GridView : public QTableView {
+    Q_OBJECT
+
+  public:
+    GridView(Grid& grid, QWidget* parent);
+
+    GridModel& gridModel() const { return *model_; }
+    Grid& grid() const { return model_->grid(); }
+
+  protected:
+    bool viewportEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void renderControl();
+    void renderSelection();
+    void onCurrentChanged(const QModelIndex& current);
+    void onClicked(const QModelIndex& index);
+
+    GridModel* model_;
+    bool rendering_ = false;
+    // Whether the press that ends in a click already moved the current cell (and reported it).
+    bool pressMovedCurrent_ = false;
+    bool scrollPending_ = false;
+};
+
+}  // namespace tarvik::shell

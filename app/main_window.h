@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "form/main_form.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace tarvik {
+
+namespace shell {
+class GridView;
+}
+
+// The program's one window. It renders the form's window state (form.w) and hands every click,
+// keystroke and choice back to it; it holds no data of its own. Every widget carries its
+// control's name as objectName ("btnCompanyRead", "sgArticles", "Label3" ...).
+class MainWindow : public QWidget {
+  public:
+    static constexpr int Width = 800;
+    static constexpr int Height = 594;
+
+    // preselectedPort, if given, is put first in the port chooser and chosen.
+    explicit MainWindow(MainForm& form, const QString& preselectedPort = QString(),
+                        QWidget* parent = nullptr);
+
+    MainForm& form() const { return form_; }
+    // The widget of a control by its name; the window itself for "Form1".
+    QWidget* control(const QString& name) const;
+    // The widgets the Tab key visits, in order.
+    const std::vector<QWidget*>& tabOrder() const { return focusOrder_; }
+
+  protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void buildTopStrip();
+    void buildCompanySheet(QWidget* sheet);
+    void buildTaxSheet(QWidget* sheet);
+    void buildReadOutSheet(QWidget* sheet);
+    void buildBottomStrip();
+    void fillPortChooser(const QString& preselectedPort);
+    void bindPage();
+
+    QPushButton* button(QWidget* parent, Button& state, int x, int y, int w, int h);
+    QLineEdit* edit(QWidget* parent, EditLine& state, int x, int y, int w, int h,
+                    const QString& accessibleName);
+    QLabel* label(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
+                  int h, QWidget* buddy);
+    shell::GridView* grid(QWidget* parent, Grid& state, int x, int y, int w, int h,
+                          const QString& accessibleName);
+    void focusable(QWidget* widget);
+
+    MainForm& form_;
+    MainWindowState& w_;
+    QTabWidget* page_ = nullptr;
+    std::vector<QWidget*> focusOrder_;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QLocale>
+
+#include "window/regional.h"
+
+namespace tarvik {
+
+// The user's regional settings from the system locale.
+class QtRegional : public Regional {
+  public:
+    explicit QtRegional(QLocale locale = QLocale::system());
+
+    QChar decimalSeparator() const override;
+    // Linux has no list separator of its own: ";" beside a decimal comma, "," otherwise.
+    QChar listSeparator() const override;
+    QString shortDate(QDate date) const override;
+    QString longTime(QTime time) const override;
+
+    // The locale's long time format without its time-zone part.
+    static QString timeFormatWithoutZone(const QLocale& locale);
+
+  private:
+    QLocale locale_;
+    QString longTimeFormat_;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,140 @@
+#include "platform/qt_serial_port.h"
+
+#include <QMetaObject>
+
+#include <poll.h>
+
+namespace tarvik {
+
+namespace {
+
+const QString NotOpenText = QStringLiteral("Port nije otvoren");
+
+}  // namespace
+
+QtSerialPort::QtSerialPort() {
+    QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] {
+        if (onReceive) {
+            onReceive(static_cast<int>(port_.bytesAvailable()));
+        }
+    });
+    QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                     [this](QSerialPort::SerialPortError error) { onError(error); });
+}
+
+QtSerialPort::~QtSerialPort() {
+    // No callbacks into a form that may already be gone.
+    port_.disconnect();
+    if (port_.isOpen()) {
+        port_.close();
+    }
+}
+
+QString QtSerialPort::open(const QString& name) {
+    if (port_.isOpen()) {
+        close();
+    }
+    // A full path (/dev/pts/5, a /dev/serial/by-id/... link) is used as it stands.
+    port_.setPortName(name.trimmed());
+    port_.setBaudRate(QSerialPort::Baud57600);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        const QString error = port_.errorString();
+        port_.clearError();
+        return error.isEmpty() ? QStringLiteral("Port se ne moze otvoriti") : error;
+    }
+    // Pseudo-terminals and some adapters have no modem lines; that is no reason to fail.
+    port_.setDataTerminalReady(false);
+    port_.setRequestToSend(false);
+    port_.clearError();
+    ++session_;
+    lossQueued_ = false;
+    lineLost_ = false;
+    return {};
+}
+
+void QtSerialPort::close() {
+    if (!port_.isOpen()) {
+        return;
+    }
+    // QSerialPort writes from its own buffer on the event loop; a request written just before
+    // closing (the leave request on exit) must still reach the line.
+    if (!lineLost_) {
+        port_.flush();
+        if (port_.bytesToWrite() > 0) {
+            port_.waitForBytesWritten(500);
+        }
+    }
+    port_.close();
+    port_.clearError();
+    ++session_;
+    lossQueued_ = false;
+    lineLost_ = false;
+}
+
+bool QtSerialPort::isOpen() const {
+    return port_.isOpen();
+}
+
+QString QtSerialPort::write(const QByteArray& bytes) {
+    if (!port_.isOpen()) {
+        return NotOpenText;
+    }
+    if (port_.write(bytes) != bytes.size()) {
+        const QString error = port_.errorString();
+        port_.clearError();
+        return error.isEmpty() ? QStringLiteral("Greska pri slanju na port") : error;
+    }
+    return {};
+}
+
+QByteArray QtSerialPort::readAll() {
+    return port_.readAll();
+}
+
+// Whether the line's other end has hung up (a closed pseudo-terminal, a dropped connection).
+bool QtSerialPort::hungUp() const {
+    pollfd line{static_cast<int>(port_.handle()), POLLIN, 0};
+    return ::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+void QtSerialPort::onError(QSerialPort::SerialPortError error) {
+    // An unplugged adapter gives a resource error. A line whose other end went away gives a
+    // read error on every turn of the event loop; a read error without a hang-up is left
+    // alone. Either way a lost line is reported once and the port closed, so it stops
+    // signalling.
+    const bool lost = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+    if (!lost || !port_.isOpen() || lossQueued_) {
+        return;
+    }
+    lossQueued_ = true;
+    const bool resource = error == QSerialPort::ResourceError;
+    // After a hang-up the port's error text is a stale one from elsewhere; say what happened.
+    const QString text =
+        resource ? port_.errorString() : QStringLiteral("Veza sa portom je prekinuta.");
+    // Reported later, on its own, so it never runs inside a receive or write in progress.
+    QMetaObject::invokeMethod(
+        &port_,
+        [this, text, resource, session = session_] {
+            if (session != session_ || !port_.isOpen()) {
+                return;
+            }
+            lossQueued_ = false;
+            if (!resource && !hungUp()) {
+                return;
+            }
+            lineLost_ = true;
+            if (onLost) {
+                onLost(text);
+            }
+            if (port_.isOpen()) {
+                close();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace tarvik

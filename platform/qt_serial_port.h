@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QSerialPort>
+
+#include "window/serial_port.h"
+
+namespace tarvik {
+
+// The line to the printer over QSerialPort: 57600 baud, 8 data bits, no parity, one stop bit,
+// no flow control, DTR and RTS off. Received bytes and a vanished line are reported on the
+// user-interface thread; a vanished line is reported once and the port closed.
+class QtSerialPort : public SerialPort {
+  public:
+    QtSerialPort();
+    ~QtSerialPort() override;
+
+    QString open(const QString& name) override;
+    void close() override;
+    bool isOpen() const override;
+    QString write(const QByteArray& bytes) override;
+    QByteArray readAll() override;
+
+    QSerialPort& device() { return port_; }
+
+  private:
+    void onError(QSerialPort::SerialPortError error);
+    bool hungUp() const;
+
+    QSerialPort port_;
+    // Counts opens and closes, so a loss queued for an earlier opening is not reported.
+    unsigned session_ = 0;
+    bool lossQueued_ = false;
+    // The line went away: nothing more can be written to it.
+    bool lineLost_ = false;
+};
+
+}  // namespace tarvik

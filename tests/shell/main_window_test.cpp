@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
+#include <algorithm>
+
+#include "app/grid_view.h"
+#include "app/lamp.h"
+#include "app/main_window.h"
+#include "link/frame.h"
+#include "tests/shell/typing.h"
+#include "tests/support/form_fixture.h"
+
+namespace tarvik {
+namespace {
+
+using testing::FormFixture;
+using testing::typeText;
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    MainWindowTest() : window(fx.form, QStringLiteral("/dev/pts/77")) {}
+
+    template <typename T = QWidget>
+    T* find(const QString& name) {
+        return qobject_cast<T*>(window.control(name));
+    }
+
+    FormFixture fx;
+    MainWindow window;
+};
+
+TEST_F(MainWindowTest, EveryControlOfTheWindowExistsUnderItsName) {
+    QStringList names = {"Form1",
+                         "Label3",
+                         "CBComPort",
+                         "BtnCom",
+                         "LedRec",
+                         "Label1",
+                         "LedTrans",
+                         "Label2",
+                         "BtnServiceMode",
+                         "BtnClose",
+                         "page",
+                         "TabCompany",
+                         "tabTaxGroups",
+                         "tabOperators",
+                         "GBCompany",
+                         "names",
+                         "btnCompanyRead",
+                         "btnCompanyWrite",
+                         "GBLogo",
+                         "chbLogo",
+                         "imgGraphLogo",
+                         "BtnLogoOpen",
+                         "BtnLogoRead",
+                         "BtnLogoWrite",
+                         "GBTimeDate",
+                         "Label4",
+                         "dtpSetDate",
+                         "Label5",
+                         "dtpSetTime",
+                         "BtnReadDateTime",
+                         "BtnWriteDateTime",
+                         "GBTaxGroups",
+                         "sgTaxGroups",
+                         "cbPrint",
+                         "tax_text",
+                         "EJ",
+                         "Label15",
+                         "dtpTaxGroups",
+                         "Label16",
+                         "dtpTGTime",
+                         "btnTGRead",
+                         "btnTGWrite",
+                         "gbArticles",
+                         "edtArticleName",
+                         "edtAPrice",
+                         "cbAStand",
+                         "cbATG",
+                         "sgArticles",
+                         "BtnACor",
+                         "btnAFSave",
+                         "btnAFLoad",
+                         "BitStampa",
+                         "btnARead",
+                         "BtnAWrite",
+                         "gbOperators",
+                         "btnORead",
+                         "btnOWrite",
+                         "gbBlockGet",
+                         "sgDnevni",
+                         "Label17",
+                         "BNum",
+                         "Label18",
+                         "BNumDo",
+                         "BtnBlockGet",
+                         "BtnBFSave",
+                         "gbTicketGet",
+                         "sgKarte",
+                         "Label23",
+                         "TNum",
+                         "Label19",
+                         "TNumDo",
+                         "BtnTicketGet",
+                         "BtnTFSave",
+                         "gbReadOperator",
+                         "Label37",
+                         "ONum",
+                         "Label38",
+                         "OQTY",
+                         "Label39",
+                         "OTTL",
+                         "BtnReadOp",
+                         "BtnClearOp",
+                         "gbGetCurent",
+                         "CB",
+                         "CT",
+                         "CTL",
+                         "CTEJ",
+                         "CTTL",
+                         "Label31",
+                         "Label32",
+                         "Label33",
+                         "Label34",
+                         "Label22",
+                         "GroupBox1",
+                         "Label35",
+                         "CDT",
+                         "Label36",
+                         "CTT",
+                         "GroupBox2",
+                         "Label20",
+                         "CDA",
+                         "Label21",
+                         "CTA",
+                         "BtnGetCurent",
+                         "edtStatus",
+                         "PBar",
+                         "BtnOtkaz"};
+    for (int i = 1; i <= 9; ++i) {
+        names << QStringLiteral("edtOp%1").arg(i) << QStringLiteral("edtOpass%1").arg(i)
+              << QStringLiteral("Label%1").arg(5 + i);
+    }
+    for (const QString& name : names) {
+        EXPECT_NE(window.control(name), nullptr) << name.toStdString();
+        EXPECT_EQ(window.findChildren<QWidget*>(name).size() + (name == "Form1" ? 1 : 0), 1)
+            << name.toStdString();
+    }
+    EXPECT_EQ(window.size(), QSize(800, 594));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_EQ(find<QTabWidget>("page")->size(), QSize(784, 415));
+}
+
+TEST_F(MainWindowTest, CaptionsAndStartUpStateAreShown) {
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarvik TICKET Setup program - v1.5"));
+    auto* tabs = find<QTabWidget>("page");
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral(" Podaci o firmi"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Poreske stope,artikli,kondukteri"));
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("Podaci"));
+    EXPECT_EQ(find<QAbstractButton>("BtnCom")->text(), QStringLiteral("Otvori port"));
+    EXPECT_EQ(find<QAbstractButton>("BtnClose")->text(), QStringLiteral("Izlaz"));
+    EXPECT_EQ(find<QCheckBox>("cbPrint")->text(), QStringLiteral("Stampa"));
+    EXPECT_EQ(find<QCheckBox>("EJ")->text(), QStringLiteral("KK"));
+    EXPECT_EQ(find<QGroupBox>("GBLogo")->title(), QStringLiteral(" LOGO (256x128 ): "));
+    EXPECT_EQ(find<QGroupBox>("gbTicketGet")->title(), QStringLiteral("Istorija prodatih karata "));
+    EXPECT_FALSE(find("btnCompanyRead")->isEnabled());
+    EXPECT_TRUE(find("BtnACor")->isEnabled());
+    EXPECT_TRUE(find("BtnOtkaz")->isHidden());
+    EXPECT_TRUE(find("cbAStand")->isHidden());
+    auto* articles = find<shell::GridView>("sgArticles");
+    EXPECT_EQ(articles->model()->headerData(1, Qt::Horizontal).toString(),
+              QStringLiteral("Naziv artikla"));
+    EXPECT_EQ(articles->model()->rowCount(), 3000);
+    EXPECT_EQ(articles->columnWidth(1), 172);
+    EXPECT_EQ(articles->rowHeight(0), 20);
+    EXPECT_EQ(find<QComboBox>("cbATG")->count(), 9);
+    EXPECT_EQ(find<QProgressBar>("PBar")->maximum(), 16);
+}
+
+TEST_F(MainWindowTest, ThePortChooserOffersThePreselectedPortFirstAndTakesATypedPath) {
+    auto* ports = find<QComboBox>("CBComPort");
+    EXPECT_EQ(ports->itemText(0), QStringLiteral("/dev/pts/77"));
+    EXPECT_EQ(ports->currentText(), QStringLiteral("/dev/pts/77"));
+    EXPECT_EQ(fx.w.CBComPort.text(), QStringLiteral("/dev/pts/77"));
+
+    ports->lineEdit()->selectAll();
+    typeText(ports->lineEdit(), QStringLiteral("/dev/serial/by-id/usb-FTDI"));
+    QTest::mouseClick(find<QAbstractButton>("BtnCom"), Qt::LeftButton);
+    EXPECT_EQ(fx.port.openedName, QStringLiteral("/dev/serial/by-id/usb-FTDI"));
+    EXPECT_EQ(find<QAbstractButton>("BtnCom")->text(), QStringLiteral("Zatvori port"));
+    EXPECT_TRUE(find("BtnServiceMode")->isEnabled());
+}
+
+TEST_F(MainWindowTest, StateChangesAreRendered) {
+    fx.w.page.setEnabled(false);
+    EXPECT_FALSE(find("page")->isEnabled());
+    fx.w.page.setEnabled(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("page")->isEnabled(); }, 1000));
+    fx.w.page.setCurrent(2);
+    EXPECT_EQ(find<QTabWidget>("page")->currentIndex(), 2);
+    fx.w.edtStatus.setText(QStringLiteral("Citanje u toku..."));
+    EXPECT_EQ(find<QLineEdit>("edtStatus")->text(), QStringLiteral("Citanje u toku..."));
+    fx.w.LedRec.setLit(true);
+    EXPECT_TRUE(find<shell::LampWidget>("LedRec")->lit());
+    fx.w.PBar.setPosition(7);
+    EXPECT_EQ(find<QProgressBar>("PBar")->value(), 7);
+    fx.w.BtnOtkaz.setVisible(true);
+    EXPECT_FALSE(find("BtnOtkaz")->isHidden());
+    fx.w.chbLogo.setChecked(true);
+    EXPECT_TRUE(find<QCheckBox>("chbLogo")->isChecked());
+    fx.w.cbATG.setIndex(3);
+    EXPECT_EQ(find<QComboBox>("cbATG")->currentIndex(), 3);
+    fx.w.sgArticles.setCell(1, 2, QStringLiteral("Mesecna karta"));
+    auto* articles = find<shell::GridView>("sgArticles");
+    EXPECT_EQ(articles->model()->index(1, 1).data().toString(), QStringLiteral("Mesecna karta"));
+    fx.w.sgArticles.select(1, 2);
+    EXPECT_EQ(articles->currentIndex(), articles->model()->index(1, 1));
+}
+
+TEST_F(MainWindowTest, UserInputReachesTheState) {
+    auto* name = find<QLineEdit>("edtArticleName");
+    typeText(name, QStringLiteral("Dnevna"));
+    EXPECT_EQ(fx.w.edtArticleName.text(), QStringLiteral("Dnevna"));
+
+    QTest::mouseClick(find<QCheckBox>("cbPrint"), Qt::LeftButton);
+    EXPECT_TRUE(fx.w.cbPrint.checked());
+
+    auto* letters = find<QComboBox>("cbATG");
+    letters->setFocus();
+    QTest::keyClick(letters, Qt::Key_Down);
+    EXPECT_EQ(fx.w.cbATG.index(), 1);
+
+    find<QTabWidget>("page")->setCurrentIndex(1);
+    EXPECT_EQ(fx.w.page.current(), 1);
+}
+
+TEST_F(MainWindowTest, EditLinesRefuseForeignCharactersAndStopAtTheirLimit) {
+    auto* name = find<QLineEdit>("edtArticleName");
+    typeText(name, QStringLiteral("Karta"));
+    typeText(name, QStringLiteral("ž"));
+    EXPECT_EQ(name->text(), QStringLiteral("Karta"));
+    EXPECT_EQ(fx.w.edtArticleName.text(), QStringLiteral("Karta"));
+    EXPECT_EQ(name->property("refusal").toString(),
+              QStringLiteral("Znak \u201Ež\u201D ne postoji u kodnoj strani Windows-1251."));
+
+    typeText(name, QString(40, u'x'));
+    EXPECT_EQ(fx.w.edtArticleName.text().size(), 30);
+
+    // A longer text put in by the program is shown whole; typing cannot lengthen it.
+    const QString longName(32, u'N');
+    fx.w.edtArticleName.setText(longName);
+    EXPECT_EQ(name->text(), longName);
+    name->end(false);
+    typeText(name, QStringLiteral("y"));
+    EXPECT_EQ(fx.w.edtArticleName.text(), longName);
+
+    auto* password = find<QLineEdit>("edtOpass1");
+    typeText(password, QStringLiteral("1234567890"));
+    EXPECT_EQ(fx.w.edtOpass[0].text(), QStringLiteral("12345678"));
+}
+
+TEST_F(MainWindowTest, LabelsAreTiedToTheirFieldsAndFieldsAreNamed) {
+    const QRegularExpression numbered(QStringLiteral("^Label\\d+$"));
+    int labels = 0;
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->objectName() == QStringLiteral("imgGraphLogo")) {
+            continue;  // the logo picture
+        }
+        ++labels;
+        EXPECT_NE(label->buddy(), nullptr) << label->objectName().toStdString();
+        if (numbered.match(label->objectName()).hasMatch() && label->buddy()) {
+            EXPECT_TRUE(label->buddy()->accessibleName().contains(label->text()))
+                << label->objectName().toStdString();
+        }
+    }
+    EXPECT_GE(labels, 34);
+    for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+        if (qobject_cast<QComboBox*>(edit->parentWidget()) ||
+            qobject_cast<QAbstractSpinBox*>(edit->parentWidget())) {
+            continue;  // the line edits inside combo boxes and pickers
+        }
+        EXPECT_FALSE(edit->accessibleName().isEmpty()) << edit->objectName().toStdString();
+    }
+    for (auto* grid : window.findChildren<shell::GridView*>()) {
+        EXPECT_FALSE(grid->accessibleName().isEmpty()) << grid->objectName().toStdString();
+    }
+    EXPECT_EQ(find("edtStatus")->accessibleName(), QStringLiteral("Status"));
+    EXPECT_EQ(find("sgArticles")->accessibleName(), QStringLiteral("Artikli"));
+    EXPECT_EQ(find("sgKarte")->accessibleName(), QStringLiteral("Istorija prodatih karata"));
+}
+
+TEST_F(MainWindowTest, TabOrderRunsTopToBottomAndLeftToRightInsideEveryGroup) {
+    window.show();
+    // The Tab key visits the fields in the window's order (a picker's or combo box's inner
+    // line edit is passed on the way).
+    const auto& order = window.tabOrder();
+    std::vector<QWidget*> visited;
+    QWidget* at = order.front();
+    for (size_t steps = 0; steps < 2000 && visited.size() < order.size(); ++steps) {
+        if (std::find(order.begin(), order.end(), at) != order.end() &&
+            std::find(visited.begin(), visited.end(), at) == visited.end()) {
+            visited.push_back(at);
+        }
+        at = at->nextInFocusChain();
+    }
+    EXPECT_EQ(visited, order);
+    // Within one group box, fields on a lower row come later; on one row, left before right.
+    for (QGroupBox* box : window.findChildren<QGroupBox*>()) {
+        QPoint last(-1, -1);
+        QString lastName;
+        for (QWidget* widget : order) {
+            if (widget->parentWidget() != box) {
+                continue;
+            }
+            const QPoint at = widget->geometry().topLeft();
+            const bool sameRow = std::abs(at.y() - last.y()) < 10;
+            EXPECT_TRUE(last.y() < 0 || (sameRow ? at.x() > last.x() : at.y() > last.y()))
+                << box->objectName().toStdString() << ": " << lastName.toStdString() << " then "
+                << widget->objectName().toStdString();
+            last = at;
+            lastName = widget->objectName();
+        }
+    }
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowLeavesServiceModeAndClosesThePort) {
+    fx.enterServiceMode();
+    window.show();
+    window.close();
+    ASSERT_FALSE(fx.port.writes.empty());
+    EXPECT_EQ(fx.port.writes.back(), QByteArray::fromHex("5f10000d"));
+    EXPECT_FALSE(fx.port.isOpen());
+}
+
+TEST_F(MainWindowTest, AButtonClickRunsItsHandler) {
+    fx.enterServiceMode();
+    QCoreApplication::processEvents();
+    auto* read = find<QAbstractButton>("btnCompanyRead");
+    ASSERT_TRUE(read->isEnabled());
+    QTest::mouseClick(read, Qt::LeftButton);
+    EXPECT_EQ(fx.port.lastWrite(), QByteArray::fromHex("5f3001010d"));
+    EXPECT_FALSE(find("page")->isEnabled());
+    EXPECT_TRUE(find<shell::LampWidget>("LedTrans")->lit());
+}
+
+// Counts how often a widget's enabled state changed.
+class EnabledChanges : public QObject {
+  public:
+    explicit EnabledChanges(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) {
+            ++count;
+        }
+        return false;
+    }
+};
+
+TEST_F(MainWindowTest, ThePageStaysDisabledThroughAChainAndIsEnabledAtItsEnd) {
+    fx.enterServiceMode();
+    QCoreApplication::processEvents();
+    auto* page = find("page");
+    ASSERT_TRUE(page->isEnabled());
+    EnabledChanges changes(page);
+
+    QTest::mouseClick(find<QAbstractButton>("btnCompanyRead"), Qt::LeftButton);
+    EXPECT_FALSE(page->isEnabled());  // at once: no click can slip in
+    for (int line = 1; line <= 20; ++line) {
+        QByteArray payload(37, '\0');
+        payload[0] = static_cast<char>(line);
+        payload.replace(1, 5, "Linij");
+        fx.port.deliver(FormFixture::frame(0x30, payload));
+        QCoreApplication::processEvents();
+        if (line < 20) {
+            ASSERT_FALSE(page->isEnabled()) << line;
+        }
+    }
+    EXPECT_EQ(fx.w.names.cell(1, 20), QStringLiteral("Linij"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->isEnabled(); }, 1000));
+    // Disabled once by the click, enabled once at the end: never in between.
+    EXPECT_EQ(changes.count, 2);
+}
+
+}  // namespace
+}  // namespace tarvik
