@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QTimeEdit>
 #include <algorithm>
+#include <memory>
 
 #include "app/cp1251_validator.h"
 #include "app/lamp.h"
@@ -159,10 +160,25 @@ void bindLamp(LampWidget* lamp, Lamp& state) {
 
 void bindProgressBar(QProgressBar* bar, ProgressBar& state) {
     bar->setRange(0, ProgressBar::Max);
-    onChange(bar, state, [](QProgressBar* b, const ProgressBar& s) {
-        renderCommon(b, s);
-        b->setValue(std::clamp(s.position(), 0, ProgressBar::Max));
+    // QProgressBar repaints at once on every new value, and each reply of a chain moves the bar
+    // to 16 and back: the bar takes the value the state holds when the event at hand is done.
+    auto scheduled = std::make_shared<bool>(false);
+    const QPointer<QProgressBar> target(bar);
+    ProgressBar* source = &state;
+    const auto apply = [target, source, scheduled] {
+        *scheduled = false;
+        if (target) {
+            renderCommon(target.data(), *source);
+            target->setValue(std::clamp(source->position(), 0, ProgressBar::Max));
+        }
+    };
+    state.changed.connect([target, scheduled, apply] {
+        if (target && !*scheduled) {
+            *scheduled = true;
+            QMetaObject::invokeMethod(target.data(), apply, Qt::QueuedConnection);
+        }
     });
+    apply();
 }
 
 void bindPicture(QLabel* label, Picture& state) {

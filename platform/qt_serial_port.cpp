@@ -88,6 +88,9 @@ QString QtSerialPort::write(const QByteArray& bytes) {
         port_.clearError();
         return error.isEmpty() ? QStringLiteral("Greska pri slanju na port") : error;
     }
+    // Hand the request to the line now rather than on the next turn of the event loop: the
+    // printer's answer cannot start before the request's last byte has left.
+    port_.flush();
     return {};
 }
 

@@ -131,6 +131,7 @@ void LogoRecord::BtnLogoWriteClick() {
         return;
     }
     c_.engine.LogoFlagSent = false;
+    writeRunning_ = true;
     c_.w.page.setEnabled(false);
     c_.engine.setStatus(WritingText);
     sendChunk(0);
@@ -176,6 +177,9 @@ void LogoRecord::acceptFlagReply() {
 
 void LogoRecord::onFlagReply() {
     TransactionEngine& e = c_.engine;
+    if (!writeRunning_) {
+        return;
+    }
     if (!e.LogoFlagSent) {
         // The printer has taken every chunk: now the print flag.
         e.LogoFlagSent = true;
@@ -187,6 +191,7 @@ void LogoRecord::onFlagReply() {
     } else {
         acceptFlagReply();
         e.LogoFlagSent = false;
+        writeRunning_ = false;
         e.RetryCount = 0;
         e.setProgress(0);
         clearBuffers();

@@ -37,6 +37,10 @@ class LogoRecord {
     void clearBuffers();
 
     RecordContext& c_;
+    // A logo write runs from its button to the printer's second 0x50 reply. Flag replies outside
+    // it (duplicates of an answer already handled) are ignored, so they never start another
+    // flag write.
+    bool writeRunning_ = false;
 };
 
 }  // namespace tarvik

@@ -212,8 +212,10 @@ TEST_F(MainWindowTest, StateChangesAreRendered) {
     EXPECT_EQ(find<QLineEdit>("edtStatus")->text(), QStringLiteral("Citanje u toku..."));
     fx.w.LedRec.setLit(true);
     EXPECT_TRUE(find<shell::LampWidget>("LedRec")->lit());
+    fx.w.PBar.setPosition(16);
     fx.w.PBar.setPosition(7);
-    EXPECT_EQ(find<QProgressBar>("PBar")->value(), 7);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find<QProgressBar>("PBar")->value() == 7; }, 1000))
+        << "the bar shows the position the state holds once the event is done";
     fx.w.BtnOtkaz.setVisible(true);
     EXPECT_FALSE(find("BtnOtkaz")->isHidden());
     fx.w.chbLogo.setChecked(true);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -321,6 +323,27 @@ TEST_F(LogoWriteTest, GivingUpClearsTheFlagStepSoTheNextWriteStartsAfresh) {
     f.w.BtnLogoWrite.click();
     f.port.deliver(shortFrame(Code::WriteLogoFlag));
     EXPECT_EQ(f.port.writes.back(), QByteArray::fromHex("5f5001330d"));
+}
+
+TEST_F(LogoWriteTest, DuplicateFlagRepliesNeverStartAnotherFlagWrite) {
+    f.port.deliver(shortFrame(Code::WriteLogoFlag));
+    EXPECT_TRUE(f.port.writes.empty()) << "no write runs: a stray 0x50 is ignored";
+
+    f.w.BtnLogoWrite.click();
+    for (int m = 1; m < ChunkCount; ++m) {
+        f.port.deliver(shortFrame(uint8_t(Code::WriteLogoChunk + m)));
+    }
+    // A printer that answers everything twice.
+    for (int copy = 0; copy < 2; ++copy) {
+        f.port.deliver(shortFrame(Code::WriteLogoFlag));
+    }
+    f.port.deliver(shortFrame(Code::WriteLogoFlag));
+    f.port.deliver(shortFrame(Code::WriteLogoFlag));
+    const auto flagWrites =
+        std::count(f.port.writes.begin(), f.port.writes.end(), QByteArray::fromHex("5f5001330d"));
+    EXPECT_EQ(flagWrites, 1);
+    EXPECT_EQ(f.w.edtStatus.text(), WriteDoneText);
+    EXPECT_FALSE(f.form.engine.AwaitingReply);
 }
 
 // --- Buttons and the print box ------------------------------------------------------------
