@@ -26,6 +26,12 @@ class ReceiveBuffer {
     // Payload offset k of the frame in the buffer.
     uint8_t payload(int offset) const { return (*this)[offset + 4]; }
     void clear() { bytes_.fill(0); }
+    // Zeroes the elements from `element` on.
+    void clearFrom(int element) {
+        for (int i = element < 1 ? 1 : element; i <= Size; ++i) {
+            bytes_[static_cast<size_t>(i - 1)] = 0;
+        }
+    }
     // Elements 1 to count as frame positions 0 to count - 1.
     std::span<const uint8_t> head(int count) const {
         const int n = count < 0 ? 0 : (count > Size ? Size : count);

@@ -165,6 +165,8 @@ void TransactionEngine::offerToHandlers() {
     if (handler == nullptr) {
         return;
     }
+    // Bytes left behind by an earlier, discarded frame never reach a handler as data.
+    RxBuffer.clearFrom(RxCount + 1);
     // Copy the handler: it may replace handlers while it runs.
     const ReplyHandler run = *handler;
     try {

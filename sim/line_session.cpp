@@ -82,7 +82,12 @@ std::optional<TimePoint> LineSession::exactWake() const {
 }
 
 void LineSession::sendUnsolicited(const std::vector<Bytes>& frames, TimePoint now) {
-    queueFrames(frames, now);
+    // Sent on the device's own account, a piece gap apart from a reply already on its way, so
+    // the tool receives it as a frame of its own.
+    std::vector<Piece> pieces = faults_.shape(frames);
+    for (Piece& piece : pieces) {
+        tx_.queue(std::move(piece), now, true);
+    }
 }
 
 void LineSession::disconnect() {

@@ -126,6 +126,21 @@ TEST_F(EngineTest, OverLengthFrameIsResetSoTheNextFrameStartsClean) {
     EXPECT_EQ(accepted, 1);
 }
 
+TEST_F(EngineTest, StaleBytesOfADiscardedFrameNeverReachAHandler) {
+    std::vector<uint8_t> seen;
+    f.form.engine.setReplyHandler(Code::ReadClock, [&](uint8_t) {
+        f.form.engine.AcceptReply();
+        seen = {f.form.engine.RxBuffer.payload(0), f.form.engine.RxBuffer.payload(5)};
+    });
+    sendClockRead();
+    // An over-long frame is discarded, but its bytes stay in the buffer ...
+    f.port.deliverHex("5f600100111111111111");
+    EXPECT_EQ(f.form.engine.RxCount, 0);
+    // ... and the shorter reply that overwrites its head must not see them.
+    f.port.deliverHex("5f60000d");
+    EXPECT_EQ(seen, (std::vector<uint8_t>{0x0D, 0x00}));
+}
+
 TEST_F(EngineTest, PiecesBeyondTheBufferNeverWritePastIt) {
     sendClockRead();
     // A frame that claims 255 payload bytes, then far more bytes than any frame holds.
