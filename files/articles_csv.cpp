@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 
+#include "files/atomic_file.h"
 #include "link/cp1251.h"
 #include "link/encodings.h"
 #include "link/messages.h"
@@ -131,24 +131,6 @@ int loadArticlesCsv(QIODevice& in, Grid& sgArticles, QChar separator) {
         }
     }
     return row;
-}
-
-void replaceFileContents(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    const auto fail = [&] {
-        return PlatformError(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw fail();
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const PlatformError error = fail();
-        file.cancelWriting();
-        throw error;
-    }
-    if (!file.commit()) {
-        throw fail();
-    }
 }
 
 ArticlesCsv::ArticlesCsv(RecordContext& context) : c_(context) {

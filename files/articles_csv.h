@@ -29,10 +29,6 @@ QStringList csvFields(const QString& line, int count, QChar separator);
 // 0 to 8 is not a whole number (the rows before it, and that row's cells, are already filled).
 int loadArticlesCsv(QIODevice& in, Grid& sgArticles, QChar separator);
 
-// Replaces the file with the bytes as a whole: on any failure the old file stays as it was and
-// PlatformError carries the reason.
-void replaceFileContents(const QString& path, const QByteArray& bytes);
-
 // The save and load buttons of the article grid.
 class ArticlesCsv {
   public:

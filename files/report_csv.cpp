@@ -1,7 +1,6 @@
 #include "files/report_csv.h"
 
-#include <QSaveFile>
-
+#include "files/atomic_file.h"
 #include "link/cp1251.h"
 #include "link/messages.h"
 #include "window/platform_error.h"
@@ -53,30 +52,12 @@ QByteArray conductorTotalsCsv(const QString& ONum, const QString& OQTY, const QS
     return toCp1251(ONum + separator + OQTY + separator + OTTL) + LineEnd;
 }
 
-void writeReportFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    const auto failure = [&] {
-        return PlatformError(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw failure();
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const PlatformError error = failure();
-        file.cancelWriting();
-        throw error;
-    }
-    if (!file.commit()) {
-        throw failure();
-    }
-}
-
 void saveReportFile(Dialogs& dialogs, const QString& defaultName, const QByteArray& bytes) {
     const auto path = dialogs.saveFileName(defaultName, ReportCsvFilter);
     if (!path) {
         return;
     }
-    writeReportFile(*path, bytes);
+    replaceFileContents(*path, bytes);
     dialogs.messageBox(NoticeCaption, SavedText);
 }
 

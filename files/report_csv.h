@@ -30,10 +30,6 @@ QByteArray readoutGridCsv(const Grid& grid, QChar separator);
 QByteArray conductorTotalsCsv(const QString& ONum, const QString& OQTY, const QString& OTTL,
                               QChar separator);
 
-// Replaces the file with the bytes as a whole. On any failure the file keeps what it held and
-// PlatformError carries the reason.
-void writeReportFile(const QString& path, const QByteArray& bytes);
-
 // The save steps of the three report buttons: propose the default name, write the file unless
 // the user cancelled, confirm.
 void saveReportFile(Dialogs& dialogs, const QString& defaultName, const QByteArray& bytes);

@@ -15,6 +15,7 @@ inline const QString ReadingText = QStringLiteral("Citanje u toku...");
 inline const QString ReadDoneText = QStringLiteral("Uspesno procitani podaci.");
 inline const QString WritingText = QStringLiteral("Upis u toku. Molimo sacekajte...");
 inline const QString WriteDoneText = QStringLiteral("Uspesno upisani podaci");
+inline const QString BadDataText = QStringLiteral("Greska u podacima.");
 inline const QString PleaseWaitText = QStringLiteral("Molimo sacekajte...");
 
 }  // namespace tarvik

@@ -13,7 +13,6 @@ namespace tarvik {
 
 namespace {
 
-const QString BadDataText = QStringLiteral("Greska u podacima.");
 const QString ArticlesWrittenText = QStringLiteral("Podaci uspesno upisani");
 
 constexpr int RequestFrameLength = 6;

@@ -8,7 +8,6 @@ namespace tarvik {
 
 namespace {
 
-const QString BadDataText = QStringLiteral("Greska u podacima.");
 const QString WriteDoneConductorsText = QStringLiteral("Podaci uspesno upisani");
 
 // The write stopped at a later conductor: say whose password is wrong.

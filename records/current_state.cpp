@@ -10,7 +10,6 @@ namespace tarvik {
 
 namespace {
 
-const QString BadDataText = QStringLiteral("Greska u podacima.");
 const QString BadConductorText = QStringLiteral("Los broj konduktera");
 const QString ClearedText = QStringLiteral("Podaci uspesno nulirani");
 

@@ -9,8 +9,6 @@ namespace tarvik {
 
 namespace {
 
-const QString BadDataText = QStringLiteral("Greska u podacima.");
-
 constexpr int ReadFrameLength = 4;
 constexpr int WriteFrameLength = 11;
 // The clock and the floor: payload offsets 0 to 11.

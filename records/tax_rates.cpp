@@ -10,7 +10,6 @@ namespace tarvik {
 
 namespace {
 
-const QString BadDataText = QStringLiteral("Greska u podacima.");
 const QString EmptyRateText = QStringLiteral("**,**");
 
 // The read request says length 0 but carries one zero byte; the write request says 45 but

@@ -39,11 +39,11 @@ class FakeDialogs : public Dialogs {
 
   private:
     static std::optional<QString> take(std::deque<std::optional<QString>>& queue) {
-        if (queue.empty()) {
-            return std::nullopt;
+        std::optional<QString> answer;
+        if (!queue.empty()) {
+            answer.swap(queue.front());
+            queue.pop_front();
         }
-        auto answer = queue.front();
-        queue.pop_front();
         return answer;
     }
 };
