@@ -3,10 +3,7 @@
 // the wire time of the bytes exchanged) and unpaced (exchanges per second).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QThread>
 #include <functional>
@@ -17,6 +14,7 @@
 #include "form/main_form.h"
 #include "platform/qt_serial_port.h"
 #include "platform/qt_timer.h"
+#include "tests/e2e_support/event_wait.h"
 #include "tests/e2e_support/simulator_process.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/fixed_regional.h"
@@ -27,24 +25,7 @@ namespace {
 constexpr double BitsPerByte = 10.0;
 constexpr double Baud = 57600.0;
 
-// Runs the event loop (sleeping in it, not spinning) until the condition holds or time runs out.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    if (condition()) {
-        return true;
-    }
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition() || clock.elapsed() > timeoutMs) {
-            loop.quit();
-        }
-    });
-    poll.start(2);
-    loop.exec();
-    return condition();
-}
+using testing::waitForCondition;
 
 long residentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -68,11 +49,11 @@ struct Session {
           form(Platform{counting, timers, dialogs, regional}),
           window(form, simulator.portName()) {
         window.show();
-        waitUntil([this] { return !form.w.Form1.caption().isEmpty(); }, 5000);
+        waitForCondition([this] { return !form.w.Form1.caption().isEmpty(); }, 5000);
         form.w.CBComPort.setText(simulator.portName());
         form.w.BtnCom.click();
         form.w.BtnServiceMode.click();
-        ready = waitUntil([this] { return form.serviceMode.InServiceMode; }, 10000);
+        ready = waitForCondition([this] { return form.serviceMode.InServiceMode; }, 10000);
     }
 
     // Runs one transfer from its button to its last reply; returns the seconds it took.
@@ -85,7 +66,7 @@ struct Session {
         QElapsedTimer clock;
         clock.start();
         button.click();
-        const bool done = waitUntil(
+        const bool done = waitForCondition(
             [this] { return !form.engine.AwaitingReply && !form.w.BtnOtkaz.visible(); }, 600000);
         const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         return done && dialogs.boxes.empty() ? seconds : -1;

@@ -21,6 +21,7 @@
 #include "app/grid_view.h"
 #include "link/cp1251.h"
 #include "link/encodings.h"
+#include "tests/e2e_support/crlf_lines.h"
 #include "tests/e2e_support/e2e_fixture.h"
 
 namespace tarvik::testing {
@@ -182,25 +183,6 @@ QString writeArticles(const QTemporaryDir& dir, const QString& name,
         bytes += fileLine(a, separator, ++r);
     }
     return writeFile(dir, name, bytes);
-}
-
-// The lines of a saved file: each ends with CR LF, and no other CR or LF occurs.
-std::vector<QByteArray> fileLines(const QByteArray& bytes) {
-    std::vector<QByteArray> lines;
-    qsizetype at = 0;
-    while (at < bytes.size()) {
-        const qsizetype end = bytes.indexOf("\r\n", at);
-        if (end < 0) {
-            ADD_FAILURE() << "the last line has no CR LF";
-            break;
-        }
-        const QByteArray line = bytes.mid(at, end - at);
-        EXPECT_FALSE(line.contains('\r') || line.contains('\n'))
-            << "a lone CR or LF in line " << lines.size() + 1;
-        lines.push_back(line);
-        at = end + 2;
-    }
-    return lines;
 }
 
 // Every non-empty text the status line shows, in order: the line clears itself a few seconds
@@ -437,7 +419,7 @@ TEST_P(ArticlesE2e, FileToPrinterAndBack) {
     EXPECT_EQ(f->dialogs.lastDefaultName, QStringLiteral("artikli.CSV"));
     QFile saved(savedPath);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const std::vector<QByteArray> lines = fileLines(saved.readAll());
+    const std::vector<QByteArray> lines = crlfLines(saved.readAll());
     ASSERT_EQ(lines.size(), static_cast<size_t>(Rows));
     const QByteArray sep = toCp1251(QString(separator()));
     for (int r = 1; r <= Rows; ++r) {

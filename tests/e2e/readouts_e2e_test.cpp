@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "link/cp1251.h"
+#include "tests/e2e_support/crlf_lines.h"
 #include "tests/e2e_support/e2e_fixture.h"
 
 namespace tarvik::testing {
@@ -332,30 +333,11 @@ class ReadOutE2e : public ::testing::TestWithParam<Locale> {
         return file.readAll();
     }
 
-    // The lines of a report file: each ends with CR LF, and no other CR or LF occurs.
-    static std::vector<QByteArray> fileLines(const QByteArray& bytes) {
-        std::vector<QByteArray> lines;
-        qsizetype at = 0;
-        while (at < bytes.size()) {
-            const qsizetype end = bytes.indexOf("\r\n", at);
-            if (end < 0) {
-                ADD_FAILURE() << "the last line has no CR LF";
-                break;
-            }
-            const QByteArray line = bytes.mid(at, end - at);
-            EXPECT_FALSE(line.contains('\r') || line.contains('\n'))
-                << "a lone CR or LF in line " << lines.size() + 1;
-            lines.push_back(line);
-            at = end + 2;
-        }
-        return lines;
-    }
-
     // A grid file has exactly one line per record row; each is that row's cells joined by the
     // locale's separator, in Windows-1251, nothing quoted.
     void expectFileMirrorsGrid(const QByteArray& bytes, const Grid& grid) {
         EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF")) << "a byte-order mark";
-        const std::vector<QByteArray> lines = fileLines(bytes);
+        const std::vector<QByteArray> lines = crlfLines(bytes);
         ASSERT_EQ(lines.size(), static_cast<size_t>(GridRows));
         for (int r = 1; r <= GridRows; ++r) {
             const QStringList cells = gridRow(grid, r);
@@ -481,7 +463,7 @@ TEST_P(ReadOutE2e, ConductorTotalsReadAndSavedToTheirFile) {
     EXPECT_EQ(f->dialogs.lastDefaultName, QStringLiteral("Kondukter_3.CSV"));
     const QString line = w.ONum.text() + separator() + w.OQTY.text() + separator() + w.OTTL.text();
     EXPECT_EQ(bytes, toCp1251(line) + "\r\n");
-    ASSERT_EQ(fileLines(bytes).size(), 1u);
+    ASSERT_EQ(crlfLines(bytes).size(), 1u);
 
     if (!ownSimulatorConfigured()) {
         return;
@@ -648,7 +630,7 @@ TEST_P(ReadOutE2e, WholeRangeOfDailyReportsSavedToTheirFile) {
     EXPECT_EQ(f->dialogs.lastDefaultName, QStringLiteral("DI_1.CSV"));
     expectFileMirrorsGrid(bytes, w.sgDnevni);
     if (own) {
-        const std::vector<QByteArray> lines = fileLines(bytes);
+        const std::vector<QByteArray> lines = crlfLines(bytes);
         ASSERT_EQ(lines.size(), static_cast<size_t>(GridRows));
         EXPECT_EQ(lines[499], QByteArray(5, separator().toLatin1()));
         const Report last = sampleReport(3000);
@@ -769,7 +751,7 @@ TEST_P(ReadOutE2e, TicketRangeSavedToTheirFile) {
     const QByteArray bytes = save(*f, QStringLiteral("BtnTFSave"), dir, QStringLiteral("k.csv"));
     EXPECT_EQ(f->dialogs.lastDefaultName, QStringLiteral("Karta_95.CSV"));
     expectFileMirrorsGrid(bytes, w.sgKarte);
-    const std::vector<QByteArray> lines = fileLines(bytes);
+    const std::vector<QByteArray> lines = crlfLines(bytes);
     ASSERT_EQ(lines.size(), static_cast<size_t>(GridRows));
     EXPECT_EQ(lines[Last - First + 1], QByteArray(8, separator().toLatin1()));
 }
@@ -799,7 +781,7 @@ TEST_P(ReadOutE2e, TicketFieldsFromKnownRecords) {
 
     const QByteArray bytes = save(*f, QStringLiteral("BtnTFSave"), dir, QStringLiteral("t.csv"));
     expectFileMirrorsGrid(bytes, w.sgKarte);
-    const std::vector<QByteArray> lines = fileLines(bytes);
+    const std::vector<QByteArray> lines = crlfLines(bytes);
     ASSERT_EQ(lines.size(), static_cast<size_t>(GridRows));
     EXPECT_EQ(lines[1],
               toCp1251(ticketRow(sampleTickets()[1], f->regional, locale()).join(separator())));

@@ -24,7 +24,8 @@ TEST(ServiceModeE2e, EnterAndLeaveThroughTheWindow) {
 }
 
 TEST(ServiceModeE2e, ForeignDeviceAndPendingAmount) {
-    if (!qEnvironmentVariableIsEmpty("TARVIK_SIM") || !qEnvironmentVariableIsEmpty("TARVIK_E2E_PORT")) {
+    if (!qEnvironmentVariableIsEmpty("TARVIK_SIM") ||
+        !qEnvironmentVariableIsEmpty("TARVIK_E2E_PORT")) {
         GTEST_SKIP() << "needs the project's simulator options";
     }
     {
@@ -49,12 +50,13 @@ TEST(ServiceModeE2e, ForeignDeviceAndPendingAmount) {
 }
 
 TEST(ServiceModeE2e, SurvivesALineThatDropsSplitsAndAddsJunk) {
-    if (!qEnvironmentVariableIsEmpty("TARVIK_SIM") || !qEnvironmentVariableIsEmpty("TARVIK_E2E_PORT")) {
+    if (!qEnvironmentVariableIsEmpty("TARVIK_SIM") ||
+        !qEnvironmentVariableIsEmpty("TARVIK_E2E_PORT")) {
         GTEST_SKIP() << "needs the project's simulator options";
     }
-    E2eFixture f(FixedRegional::comma(), {QStringLiteral("--drop-first"), QStringLiteral("1"),
-                                          QStringLiteral("--split"), QStringLiteral("2"),
-                                          QStringLiteral("--junk")});
+    E2eFixture f(FixedRegional::comma(),
+                 {QStringLiteral("--drop-first"), QStringLiteral("1"), QStringLiteral("--split"),
+                  QStringLiteral("2"), QStringLiteral("--junk")});
     // The first request goes unanswered; the re-send after 5 s is answered in pieces.
     ASSERT_TRUE(f.openPortAndEnterServiceMode()) << f.shownBoxes().toStdString();
     EXPECT_TRUE(f.dialogs.boxes.empty()) << f.shownBoxes().toStdString();

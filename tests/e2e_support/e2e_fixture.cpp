@@ -1,10 +1,9 @@
 #include "tests/e2e_support/e2e_fixture.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+
+#include "tests/e2e_support/event_wait.h"
 
 namespace tarvik::testing {
 
@@ -28,23 +27,8 @@ E2eFixture::~E2eFixture() {
     pump(50);
 }
 
-// Runs the event loop (sleeping in it, not spinning) until the condition holds or time runs out.
 bool E2eFixture::waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    if (condition()) {
-        return true;
-    }
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition() || clock.elapsed() > timeoutMs) {
-            loop.quit();
-        }
-    });
-    poll.start(5);
-    loop.exec();
-    return condition();
+    return waitForCondition(condition, timeoutMs);
 }
 
 void E2eFixture::pump(int ms) {

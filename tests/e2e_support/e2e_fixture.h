@@ -17,7 +17,7 @@ namespace tarvik::testing {
 // The real window (offscreen), the real serial port and timers, talking to the printer of
 // SimulatorProcess over a pseudo-terminal. Only the dialogs are scripted.
 class E2eFixture {
-public:
+  public:
     explicit E2eFixture(FixedRegional regional = FixedRegional::comma(),
                         const QStringList& simulatorArguments = {});
     ~E2eFixture();

@@ -11,7 +11,7 @@ namespace tarvik::testing {
 // the project; `TARVIK_SIM` names another simulator command (it must print its port on its first
 // line), and `TARVIK_E2E_PORT` names a real printer's port instead of starting anything.
 class SimulatorProcess {
-public:
+  public:
     explicit SimulatorProcess(const QStringList& extraArguments = {});
     ~SimulatorProcess();
     SimulatorProcess(const SimulatorProcess&) = delete;
@@ -29,7 +29,7 @@ public:
     // Sends a POSIX signal to the started simulator; false when none runs.
     bool signal(int signalNumber) const;
 
-private:
+  private:
     std::unique_ptr<QProcess> process_;
     QString portName_;
     QString error_;
