@@ -75,6 +75,9 @@ bool startsWithTaxDigit(const QString& text) {
 
 QByteArray articlesCsvBytes(const Grid& sgArticles, QChar separator) {
     QByteArray bytes;
+    // The tax field is quoted like the name, its quotes doubled too: a typed tax cell holds one
+    // letter, but a loaded one may hold any text, and an odd quote would swallow the fields
+    // behind it on the next load.
     for (int r = 1; r <= ArticleCount; ++r) {
         const QString line =
             plain(sgArticles.cell(0, r), separator) + separator + quoted(sgArticles.cell(1, r)) +
@@ -149,7 +152,7 @@ void ArticlesCsv::btnAFSaveClick() {
 
 void ArticlesCsv::btnAFLoadClick() {
     Grid& grid = c_.w.sgArticles;
-    if (const auto path = c_.dialogs.openFileName(ArticlesCsvFilter)) {
+    if (const auto path = c_.dialogs.openFileName(ArticlesCsvFileName, ArticlesCsvFilter)) {
         QFile file(*path);
         if (!file.open(QIODevice::ReadOnly)) {
             throw PlatformError(QStringLiteral("%1: %2").arg(*path, file.errorString()));

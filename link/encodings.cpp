@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "link/cp1251.h"
+
 namespace tarvik {
 
 const std::array<QString, 9>& TaxLetters() {
@@ -192,9 +194,10 @@ int TaxLetterIndex(const QString& text) {
 DigitBlock DigitsToBlock(const QString& text) {
     std::array<uint8_t, 8> nibbles;
     nibbles.fill(0x0F);
-    const qsizetype count = std::min<qsizetype>(text.size(), 8);
-    for (qsizetype i = 0; i < count; ++i) {
-        nibbles[static_cast<size_t>(i)] = static_cast<uint8_t>(text[i].unicode() & 0x0F);
+    // The low four bits of each character's Windows-1251 byte, as the device stores text.
+    const QByteArray bytes = toCp1251(text.left(8));
+    for (qsizetype i = 0; i < bytes.size() && i < 8; ++i) {
+        nibbles[static_cast<size_t>(i)] = static_cast<uint8_t>(bytes[i] & 0x0F);
     }
     DigitBlock block{};
     for (size_t b = 0; b < 4; ++b) {

@@ -98,9 +98,9 @@ std::optional<QString> QtDialogs::saveFileName(const QString& defaultName, const
     return path;
 }
 
-std::optional<QString> QtDialogs::openFileName(const QString& filter) {
+std::optional<QString> QtDialogs::openFileName(const QString& defaultName, const QString& filter) {
     const QString path = QFileDialog::getOpenFileName(parent_, QStringLiteral("Citanje iz fajla"),
-                                                      QString(), qtFilter(filter));
+                                                      defaultName, qtFilter(filter));
     if (path.isEmpty()) {
         return std::nullopt;
     }

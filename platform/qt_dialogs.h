@@ -35,7 +35,7 @@ class QtDialogs : public Dialogs {
 
     void messageBox(const QString& caption, const QString& text) override;
     std::optional<QString> saveFileName(const QString& defaultName, const QString& filter) override;
-    std::optional<QString> openFileName(const QString& filter) override;
+    std::optional<QString> openFileName(const QString& defaultName, const QString& filter) override;
     std::optional<QString> pictureFileName() override;
     void previewReport(const ArticleReportTable& table) override;
     void errorReport(const QString& text) override;

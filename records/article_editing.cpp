@@ -69,9 +69,11 @@ std::optional<QString> correctedPriceText(const QString& typed, QChar decimalSep
         }
         value = *parsed;
     } else {
-        // Without the regional mark the text is read as a number written with a point.
+        // Without the regional mark the text is read as a number written with a point. That
+        // reader takes no blanks, so a text with a blank before or after the number does not
+        // read completely.
         const auto parsed = StrToFloat(typed, QLatin1Char('.'));
-        if (!parsed) {
+        if (!parsed || typed.trimmed().size() != typed.size()) {
             return std::nullopt;
         }
         value = *parsed;

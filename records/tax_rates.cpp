@@ -190,18 +190,19 @@ void TaxRates::btnTGWriteClick() {
         put(TextOffset + static_cast<int>(i), static_cast<uint8_t>(text[i]));
     }
 
-    // Every write needs a fresh read, whether this one is sent or refused.
-    e.setProgress(0);
-    w.btnTGWrite.setEnabled(false);
     if (faulty) {
         c_.dialogs.messageBox(ErrorCaption, BadDataText);
-        return;
+    } else {
+        tx[0] = FrameStart;
+        tx[1] = Code::WriteTaxRates;
+        tx[2] = WriteLengthByte;
+        tx[WriteFrameLength - 1] = FrameEnd;
+        e.sendBuiltFrame(WriteFrameLength);
     }
-    tx[0] = FrameStart;
-    tx[1] = Code::WriteTaxRates;
-    tx[2] = WriteLengthByte;
-    tx[WriteFrameLength - 1] = FrameEnd;
-    e.sendBuiltFrame(WriteFrameLength);
+    // Every write needs a fresh read, whether this one was sent or refused. A send the port
+    // refused stops before this, so the record can be sent again once the port is back.
+    e.setProgress(0);
+    w.btnTGWrite.setEnabled(false);
 }
 
 void TaxRates::onWriteReply() {

@@ -16,7 +16,8 @@ class Dialogs {
     // File dialogs: the chosen path, or nothing when the user cancelled.
     virtual std::optional<QString> saveFileName(const QString& defaultName,
                                                 const QString& filter) = 0;
-    virtual std::optional<QString> openFileName(const QString& filter) = 0;
+    virtual std::optional<QString> openFileName(const QString& defaultName,
+                                                const QString& filter) = 0;
     virtual std::optional<QString> pictureFileName() = 0;
     // Modal print preview of the article list, from which the user may print.
     virtual void previewReport(const ArticleReportTable& table) = 0;

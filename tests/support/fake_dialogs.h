@@ -24,7 +24,10 @@ class FakeDialogs : public Dialogs {
         lastDefaultName = defaultName;
         return take(saveAnswers);
     }
-    std::optional<QString> openFileName(const QString&) override { return take(openAnswers); }
+    std::optional<QString> openFileName(const QString& defaultName, const QString&) override {
+        lastDefaultName = defaultName;
+        return take(openAnswers);
+    }
     std::optional<QString> pictureFileName() override { return take(pictureAnswers); }
     void previewReport(const ArticleReportTable& table) override { previews.push_back(table); }
     void errorReport(const QString& text) override { errors.push_back(text); }

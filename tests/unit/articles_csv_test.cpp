@@ -258,6 +258,7 @@ TEST(ArticlesCsvLoad, CancelledOrFailedLoad) {
         g.setCell(1, 1, QStringLiteral("Prva"));
         g.select(4, 9);
         t.f.w.btnAFLoad.click();  // no answer: cancelled
+        EXPECT_EQ(t.f.dialogs.lastDefaultName, QStringLiteral("artikli.CSV"));
         EXPECT_TRUE(t.f.dialogs.boxes.empty());
         EXPECT_EQ(g.selectedRow(), 1);
         EXPECT_EQ(g.selectedCol(), 1);

@@ -123,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         CorrectionCase{"comma", "-1", std::nullopt}, CorrectionCase{"comma", "-0,5", std::nullopt},
         CorrectionCase{"comma", "abc", std::nullopt},
         CorrectionCase{"comma", "12.5x", std::nullopt}, CorrectionCase{"comma", "", std::nullopt},
+        CorrectionCase{"comma", "12.5 ", std::nullopt},
+        CorrectionCase{"comma", " 12", std::nullopt}, CorrectionCase{"comma", "12,5 ", "12,5"},
         CorrectionCase{"point", ".5", "0.5"}, CorrectionCase{"point", "12.50", "12.5"},
         CorrectionCase{"point", "12,5", std::nullopt},
         CorrectionCase{"point", "12.345", std::nullopt},

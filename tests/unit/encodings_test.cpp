@@ -121,6 +121,9 @@ TEST(Encodings, DigitBlocks) {
     EXPECT_EQ(DigitsToBlock(QStringLiteral("1234")), (DigitBlock{0x12, 0x34, 0xFF, 0xFF}));
     EXPECT_EQ(DigitsToBlock(QStringLiteral("123")), (DigitBlock{0x12, 0x3F, 0xFF, 0xFF}));
     EXPECT_EQ(DigitsToBlock(QString()), (DigitBlock{0xFF, 0xFF, 0xFF, 0xFF}));
+    // Any character gives the low four bits of its Windows-1251 byte: Ђ is 0x80, А is 0xC0.
+    EXPECT_EQ(DigitsToBlock(QString::fromUtf8("\xD0\x82\xD0\x90\x41")),
+              (DigitBlock{0x00, 0x1F, 0xFF, 0xFF}));
     EXPECT_EQ(BcdToDigits(0xFF, 0xFF, 0xFF, 0xFF), QString());
     EXPECT_EQ(BcdToDigits(0x1F, 0x2F, 0x3F, 0x4F), QStringLiteral("1234"));
     EXPECT_EQ(BcdToDigits(0xF1, 0xAB, 0x2C, 0xD3), QStringLiteral("123"));

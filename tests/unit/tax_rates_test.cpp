@@ -279,6 +279,20 @@ TEST(TaxRates, ShortReplyChangesNothing) {
     EXPECT_TRUE(f.w.page.enabled());
 }
 
+// A send the port refuses stops the write where it failed: the platform's error is shown and the
+// write button stays on, so the same record can be sent again.
+TEST(TaxRates, PortRefusingTheSendKeepsTheWriteOpen) {
+    FormFixture f;
+    readRecord(f, Record{});
+    f.port.close();
+    f.w.btnTGWrite.click();
+    EXPECT_EQ(f.dialogs.errors.size(), 1u);
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+    EXPECT_TRUE(f.port.writes.empty());
+    EXPECT_TRUE(f.w.btnTGWrite.enabled());
+    EXPECT_EQ(f.w.PBar.position(), 1);
+}
+
 TEST(TaxRates, RefusedWriteNeedsAFreshRead) {
     FormFixture f;
     readRecord(f, Record{});
