@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/form_fixture.h"
+#include "tests/support/payload_builder.h"
 
 namespace tarvik::testing {
 namespace {
@@ -10,26 +11,6 @@ namespace {
 const QString PleaseWait = QStringLiteral("Molimo sacekajte...");
 const QString ReadDone = QStringLiteral("Uspesno procitani podaci.");
 const QString BadConductor = QStringLiteral("Los broj konduktera");
-
-// Reply payloads, little-endian as the device sends them.
-struct Payload {
-    QByteArray bytes;
-    Payload& u8(int v) {
-        bytes.append(static_cast<char>(v & 0xFF));
-        return *this;
-    }
-    Payload& u16(int v) { return u8(v).u8(v >> 8); }
-    Payload& u32(uint32_t v) {
-        return u16(static_cast<int>(v & 0xFFFF)).u16(static_cast<int>(v >> 16));
-    }
-    // Hundredths first, then the whole units.
-    Payload& amount(uint64_t hundredths) {
-        return u8(static_cast<int>(hundredths % 100)).u32(static_cast<uint32_t>(hundredths / 100));
-    }
-    Payload& stamp(int minute, int hour, int day, int month, int year) {
-        return u8(minute).u8(hour).u8(day).u8(month).u8(year);
-    }
-};
 
 struct Stamp {
     int minute, hour, day, month, year;

@@ -3,26 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/form_fixture.h"
+#include "tests/support/payload_builder.h"
 
 namespace tarvik::testing {
 namespace {
 
 const QString ReadDone = QStringLiteral("Uspesno procitani podaci.");
-
-struct Payload {
-    QByteArray bytes;
-    Payload& u8(int v) {
-        bytes.append(static_cast<char>(v & 0xFF));
-        return *this;
-    }
-    Payload& u16(int v) { return u8(v).u8(v >> 8); }
-    Payload& u32(uint32_t v) {
-        return u16(static_cast<int>(v & 0xFFFF)).u16(static_cast<int>(v >> 16));
-    }
-    Payload& amount(uint64_t hundredths) {
-        return u8(static_cast<int>(hundredths % 100)).u32(static_cast<uint32_t>(hundredths / 100));
-    }
-};
 
 struct Stamp {
     int minute, hour, day, month, year;
@@ -46,15 +32,6 @@ void startRead(FormFixture& f, const char* from, const char* to) {
     f.w.BNum.setText(QString::fromLatin1(from));
     f.w.BNumDo.setText(QString::fromLatin1(to));
     f.w.BtnBlockGet.click();
-}
-
-bool rowEmpty(const Grid& g, int row) {
-    for (int c = 0; c < g.cols(); ++c) {
-        if (!g.cell(c, row).isEmpty()) {
-            return false;
-        }
-    }
-    return true;
 }
 
 TEST(DailyReports, RangeChecksRunInOrderAndRefuseBadRanges) {

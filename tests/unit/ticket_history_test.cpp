@@ -3,21 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/form_fixture.h"
+#include "tests/support/payload_builder.h"
 
 namespace tarvik::testing {
 namespace {
-
-struct Payload {
-    QByteArray bytes;
-    Payload& u8(int v) {
-        bytes.append(static_cast<char>(v & 0xFF));
-        return *this;
-    }
-    Payload& u16(int v) { return u8(v).u8(v >> 8); }
-    Payload& u32(uint32_t v) {
-        return u16(static_cast<int>(v & 0xFFFF)).u16(static_cast<int>(v >> 16));
-    }
-};
 
 struct Stamp {
     int minute, hour, day, month, year;
@@ -53,15 +42,6 @@ void startRead(FormFixture& f, const char* from, const char* to) {
     f.w.TNum.setText(QString::fromLatin1(from));
     f.w.TNumDo.setText(QString::fromLatin1(to));
     f.w.BtnTicketGet.click();
-}
-
-bool rowEmpty(const Grid& g, int row) {
-    for (int c = 0; c < g.cols(); ++c) {
-        if (!g.cell(c, row).isEmpty()) {
-            return false;
-        }
-    }
-    return true;
 }
 
 TEST(TicketHistory, RangeChecksRunInOrderAndRefuseBadRanges) {
