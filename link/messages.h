@@ -17,5 +17,8 @@ inline const QString WritingText = QStringLiteral("Upis u toku. Molimo sacekajte
 inline const QString WriteDoneText = QStringLiteral("Uspesno upisani podaci");
 inline const QString BadDataText = QStringLiteral("Greska u podacima.");
 inline const QString PleaseWaitText = QStringLiteral("Molimo sacekajte...");
+// A reply too short to carry its record: nothing was taken from it.
+inline const QString IncompleteReplyText =
+    QStringLiteral("Odgovor uredjaja je nepotpun; podaci nisu procitani. Pokusajte ponovo.");
 
 }  // namespace tarvik

@@ -76,7 +76,65 @@ bool passes(const ReplyRoute& route, std::span<const uint8_t> rx) {
     return false;
 }
 
+const ReplyRoute* routeOf(uint8_t code) {
+    for (const ReplyRoute& route : Routes) {
+        if (route.family ? (code & 0xF0) == route.code : code == route.code) {
+            return &route;
+        }
+    }
+    return nullptr;
+}
+
+// A frame of `length` bytes with FrameEnd last.
+FrameExtent endingAt(std::span<const uint8_t> held, size_t length) {
+    if (held.size() < length) {
+        return {FrameState::Incomplete};
+    }
+    return held[length - 1] == FrameEnd ? FrameExtent{FrameState::Complete, length}
+                                        : FrameExtent{FrameState::NotAFrame};
+}
+
 }  // namespace
+
+FrameExtent frameExtent(std::span<const uint8_t> held) {
+    if (held.size() < 3) {
+        return {FrameState::Incomplete};
+    }
+    const ReplyRoute* route = routeOf(held[1]);
+    const size_t counted = static_cast<size_t>(held[2]) + 4;
+    if (route == nullptr) {
+        return endingAt(held, counted);
+    }
+    switch (route->test) {
+        case ReplyTest::Counted:
+            return endingAt(held, counted);
+        case ReplyTest::CountedPlusOne:
+            return endingAt(held, counted + 1);
+        case ReplyTest::CountedEither:
+            // Complete as soon as the shorter form ends; with a byte more at hand, the longer
+            // form wins when it ends there too.
+            if (held.size() < counted) {
+                return {FrameState::Incomplete};
+            }
+            if (held.size() > counted && held[counted] == FrameEnd) {
+                return {FrameState::Complete, counted + 1};
+            }
+            if (held[counted - 1] == FrameEnd) {
+                return {FrameState::Complete, counted};
+            }
+            return held.size() > counted ? FrameExtent{FrameState::NotAFrame}
+                                         : FrameExtent{FrameState::Incomplete};
+        case ReplyTest::FixedPattern: {
+            const uint8_t length = patternLength(route->code);
+            if (held[2] == length) {
+                return endingAt(held, length + 4u);
+            }
+            // Not this code's shape: a frame of its own length byte, never handled.
+            return endingAt(held, counted);
+        }
+    }
+    return {FrameState::NotAFrame};
+}
 
 std::span<const ReplyRoute> replyRoutes() {
     return Routes;

@@ -142,6 +142,7 @@ void ServiceMode::onEnterReply() {
     }
     engine_.setProgress(0);
     engine_.clearRxBuffer();
+    engine_.endTransfer(familyMatches() ? TransferOutcome::Succeeded : TransferOutcome::Failed);
 }
 
 void ServiceMode::onLeaveReply() {
@@ -152,6 +153,7 @@ void ServiceMode::onLeaveReply() {
     apply(w_, &ButtonRow::left);
     engine_.setProgress(0);
     engine_.clearRxBuffer();
+    engine_.endTransfer(TransferOutcome::Succeeded);
 }
 
 void ServiceMode::onTryAgainRefusal() {

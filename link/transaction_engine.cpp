@@ -56,7 +56,7 @@ const TransactionEngine::ReplyHandler* TransactionEngine::handlerFor(uint8_t cod
     return handlers_[code] ? &handlers_[code] : nullptr;
 }
 
-void TransactionEngine::SendCommand(uint8_t code, int frameLength) {
+void TransactionEngine::SendCommand(uint8_t code, int frameLength, ReplyMatch match) {
     if (frameLength < 4 || frameLength > FrameCapacity) {
         throw PlatformError(QStringLiteral("Neispravna duzina okvira: %1").arg(frameLength));
     }
@@ -67,19 +67,25 @@ void TransactionEngine::SendCommand(uint8_t code, int frameLength) {
     TxFrame[static_cast<size_t>(frameLength - 1)] = FrameEnd;
     clearBehindFrame(frameLength);
     TxText = QByteArray(reinterpret_cast<const char*>(TxFrame.data()), frameLength);
+    expect(std::move(match), code);
     startReplyTimer();
     transmit(TxText);
 }
 
-void TransactionEngine::sendBuiltFrame(int frameLength) {
+void TransactionEngine::sendBuiltFrame(int frameLength, ReplyMatch match) {
     if (frameLength < 4 || frameLength > FrameCapacity) {
         throw PlatformError(QStringLiteral("Neispravna duzina okvira: %1").arg(frameLength));
     }
     w_.page.setEnabled(false);
     clearBehindFrame(frameLength);
     TxText = QByteArray(reinterpret_cast<const char*>(TxFrame.data()), frameLength);
+    expect(std::move(match), TxFrame[1]);
     startReplyTimer();
     transmit(TxText);
+}
+
+void TransactionEngine::expect(ReplyMatch match, uint8_t code) {
+    expected_ = match ? std::move(match) : answeredByCode(code);
 }
 
 // A re-send repeats TxFrame through its last non-zero byte, so nothing may stand behind the frame.
@@ -113,64 +119,131 @@ void TransactionEngine::AcceptReply() {
 }
 
 void TransactionEngine::ComPortRxChar(int /*count*/) {
-    const QByteArray piece = port_.readAll();
-    // Bytes beyond the 260-byte buffer are dropped: no frame is that long, so the over-length
-    // rule below discards the frame anyway and the reply timer asks again.
-    for (const char byte : piece) {
-        if (RxCount >= ReceiveBuffer::Size) {
-            break;
-        }
-        ++RxCount;
-        RxBuffer.set(RxCount, static_cast<uint8_t>(byte));
-    }
-    if (RxCount > 0 && RxBuffer[1] != FrameStart) {
+    held_.append(port_.readAll());
+    if (!held_.isEmpty() && static_cast<uint8_t>(held_[0]) != FrameStart) {
         showJunk();
     }
     if (CancelRequested) {
         w_.edtStatus.setText(QString());
         CancelRequested = false;
         w_.PBar.setPosition(0);
-        RxCount = 0;
-        RxBuffer.clear();
+        held_.clear();
     }
-    if (RxBuffer[1] != FrameStart) {
-        RxCount = 0;
-    }
-    offerToHandlers();
-    if (RxCount > RxBuffer[3] + 4) {
-        RxCount = 0;
-    }
+    takeFrames();
+    mirrorHeldBytes();
 }
 
+// Shows the printable bytes of a block that does not begin with FrameStart and drops it.
 void TransactionEngine::showJunk() {
     QString shown;
-    for (int i = 1; i <= RxCount; ++i) {
-        const uint8_t byte = RxBuffer[i];
-        if (byte > 0x1F) {
-            shown += fromCp1251(static_cast<char>(byte));
+    for (const char byte : held_.left(ReceiveBuffer::Size)) {
+        if (static_cast<uint8_t>(byte) > 0x1F) {
+            shown += fromCp1251(byte);
         }
     }
     w_.edtStatus.setText(QString());
     w_.edtStatus.setText(shown);
-    RxCount = 0;
-    RxBuffer.clear();
+    linkEvent.notify(LinkEvent::Junk, held_);
+    held_.clear();
 }
 
-void TransactionEngine::offerToHandlers() {
-    const auto code = recogniseReply(RxBuffer.head(RxCount));
-    if (!code) {
-        return;
+// Takes every complete frame from the held bytes, one after the other, each by its own length.
+// Bytes that cannot start a frame are skipped up to the next FrameStart, so the receiver stays on
+// frame boundaries; a frame that lines up by chance inside skipped bytes still has to answer the
+// outstanding request before anything acts on it.
+void TransactionEngine::takeFrames() {
+    qsizetype pos = 0;
+    while (pos < held_.size()) {
+        const auto* data = reinterpret_cast<const uint8_t*>(held_.constData()) + pos;
+        const std::span<const uint8_t> rest(data, static_cast<size_t>(held_.size() - pos));
+        qsizetype skip = 0;
+        if (rest[0] == FrameStart) {
+            const FrameExtent extent = frameExtent(rest);
+            if (extent.state == FrameState::Incomplete) {
+                break;
+            }
+            if (extent.state == FrameState::Complete) {
+                const auto length = static_cast<qsizetype>(extent.length);
+                const QByteArray frame = held_.mid(pos, length);
+                pos += length;
+                dispatch(frame);
+                continue;
+            }
+            skip = 1;
+        }
+        const qsizetype next = held_.indexOf(static_cast<char>(FrameStart), pos + skip);
+        const qsizetype end = next < 0 ? held_.size() : next;
+        discard(held_.mid(pos, end - pos));
+        pos = end;
     }
-    const ReplyHandler* handler = handlerFor(*code);
+    held_.remove(0, pos);
+}
+
+void TransactionEngine::discard(const QByteArray& bytes) {
+    ++DiscardedReplies;
+    linkEvent.notify(LinkEvent::Discarded, bytes);
+}
+
+// Hands a complete frame to its code's handler when it answers the outstanding request, is the
+// unsolicited 0x96, or is a refusal; anything else is discarded.
+void TransactionEngine::dispatch(const QByteArray& frame) {
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(frame.constData()),
+                                         static_cast<size_t>(frame.size()));
+    const auto code = recogniseReply(bytes);
+    const ReplyHandler* handler = code ? handlerFor(*code) : nullptr;
     if (handler == nullptr) {
+        discard(frame);
         return;
     }
-    // Bytes left behind by an earlier, discarded frame never reach a handler as data.
-    RxBuffer.clearFrom(RxCount + 1);
-    // Copy the handler: it may replace handlers while it runs.
     const ReplyHandler run = *handler;
+    if (*code == Code::TotalsCleared) {
+        // Unsolicited: it is shown, and the outstanding request, if any, stays outstanding.
+        const bool awaiting = AwaitingReply;
+        ReplyMatch outstanding = expected_;
+        runHandler(run, frame, *code);
+        if (awaiting && !AwaitingReply) {
+            w_.page.setEnabled(false);
+            AwaitingReply = true;
+            expected_ = std::move(outstanding);
+            timer_->enable();
+        }
+        return;
+    }
+    const bool refusal = *code == Code::RefusalTryAgain || *code == Code::RefusalAmountPending;
+    ReplyFit fit = ReplyFit::None;
+    if (AwaitingReply && expected_) {
+        fit = refusal ? ReplyFit::Record : expected_(bytes);
+    }
+    // A reply under the code of the last answer that names no other record may be a copy of it.
+    if (fit != ReplyFit::Record && copiesPending_ > 0 && *code == lastAnswerCode_) {
+        --copiesPending_;
+        discard(frame);
+        return;
+    }
+    // A refusal that answers nothing is shown all the same.
+    if (fit == ReplyFit::None && !(refusal && !AwaitingReply)) {
+        discard(frame);
+        return;
+    }
+    const bool answered = fit != ReplyFit::None;
+    lastAnswerCode_ = *code;
+    copiesPending_ = answered ? RetryCount : 0;
+    expected_ = {};
+    runHandler(run, frame, *code);
+    if (refusal && answered) {
+        endTransfer(TransferOutcome::Refused);
+    }
+}
+
+void TransactionEngine::runHandler(const ReplyHandler& handler, const QByteArray& frame,
+                                   uint8_t code) {
+    RxBuffer.clear();
+    RxCount = static_cast<int>(frame.size());
+    for (int i = 0; i < RxCount; ++i) {
+        RxBuffer.set(i + 1, static_cast<uint8_t>(frame[i]));
+    }
     try {
-        run(*code);
+        handler(code);
     } catch (...) {
         RxCount = 0;
         RxBuffer.clear();
@@ -179,6 +252,15 @@ void TransactionEngine::offerToHandlers() {
     // Each frame is handled once, whatever the handler did.
     RxCount = 0;
     RxBuffer.clear();
+}
+
+// RxBuffer and RxCount show the frame being assembled.
+void TransactionEngine::mirrorHeldBytes() {
+    RxBuffer.clear();
+    RxCount = static_cast<int>(std::min<qsizetype>(held_.size(), ReceiveBuffer::Size));
+    for (int i = 0; i < RxCount; ++i) {
+        RxBuffer.set(i + 1, static_cast<uint8_t>(held_[i]));
+    }
 }
 
 void TransactionEngine::TimerTimer() {
@@ -192,10 +274,14 @@ void TransactionEngine::TimerTimer() {
         RetryCount = 0;
         CancelRequested = false;
         TxFrame.fill(0);
+        // Given up means over: nothing the printer still sends continues this transfer.
+        expected_ = {};
         w_.BtnOtkaz.setVisible(false);
         w_.page.setEnabled(true);
         w_.edtStatus.setText(QString());
+        linkEvent.notify(LinkEvent::GaveUp, TxText);
         dialogs_.messageBox(NoReplyCaption, NoReplyText);
+        endTransfer(TransferOutcome::NoReply);
         return;
     }
     ++RetryCount;
@@ -206,7 +292,9 @@ void TransactionEngine::TimerTimer() {
     }
     // The timer runs again before the write, so a failed write is given up on the next tick.
     timer_->enable();
-    transmit(QByteArray(reinterpret_cast<const char*>(TxFrame.data()), last + 1));
+    const QByteArray again(reinterpret_cast<const char*>(TxFrame.data()), last + 1);
+    linkEvent.notify(LinkEvent::Resent, again);
+    transmit(again);
 }
 
 void TransactionEngine::BtnOtkazClick() {
@@ -214,7 +302,11 @@ void TransactionEngine::BtnOtkazClick() {
     timer_->disable();
     AwaitingReply = false;
     CancelRequested = true;
+    // Nothing that still arrives continues the cancelled transfer.
+    expected_ = {};
     w_.BtnOtkaz.setVisible(false);
+    linkEvent.notify(LinkEvent::Cancelled, TxText);
+    endTransfer(TransferOutcome::Cancelled);
 }
 
 void TransactionEngine::TransTimerTimer() {
@@ -237,6 +329,9 @@ void TransactionEngine::resetForStartup() {
     StateTotalsPending = false;
     RxCount = 0;
     RxBuffer.clear();
+    held_.clear();
+    expected_ = {};
+    copiesPending_ = 0;
     RetryCount = 0;
     CancelRequested = false;
     w_.BtnOtkaz.setVisible(false);

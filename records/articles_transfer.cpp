@@ -7,6 +7,7 @@
 #include "link/cp1251.h"
 #include "link/encodings.h"
 #include "link/messages.h"
+#include "records/stamp_block.h"
 #include "window/platform_error.h"
 
 namespace tarvik {
@@ -153,7 +154,8 @@ void ArticlesTransfer::requestArticle(uint8_t code, int article) {
     TransactionEngine& engine = c_.engine;
     engine.TxFrame[3] = static_cast<uint8_t>(article & 0xFF);
     engine.TxFrame[4] = static_cast<uint8_t>((article >> 8) & 0xFF);
-    engine.SendCommand(code, RequestFrameLength);
+    engine.SendCommand(code, RequestFrameLength,
+                       answeredByRecord(code, static_cast<uint16_t>(article), 2));
 }
 
 // The chains set the bar themselves, so the 16 of a completed exchange is not kept.
@@ -188,7 +190,8 @@ void ArticlesTransfer::onArticleReply() {
     TransactionEngine& engine = c_.engine;
     MainWindowState& w = c_.w;
     acceptKeepingProgress();
-    const ReceiveBuffer& rx = engine.RxBuffer;
+    // Fields a short reply does not carry read as zero.
+    const ReceiveBuffer rx = replyPayload(engine.RxBuffer);
     const int n = bytes2int(rx, at(0));
     // Only rows 1 to 3000 are articles; any other number ends the read with nothing filled.
     if (isArticleNumber(n)) {
@@ -218,7 +221,10 @@ void ArticlesTransfer::onArticleReply() {
         w.BtnOtkaz.setVisible(true);
         engine.CancelRequested = false;
     }
-    w.BtnAWrite.setEnabled(true);
+    // A late reply after leaving service mode opens no write.
+    if (c_.service.InServiceMode && w.btnARead.enabled()) {
+        w.BtnAWrite.setEnabled(true);
+    }
     engine.setProgress(isArticleNumber(n) ? articleProgress(n) : 0);
 }
 
@@ -226,7 +232,7 @@ void ArticlesTransfer::onArticleSalesReply() {
     TransactionEngine& engine = c_.engine;
     MainWindowState& w = c_.w;
     acceptKeepingProgress();
-    const ReceiveBuffer& rx = engine.RxBuffer;
+    const ReceiveBuffer rx = replyPayload(engine.RxBuffer);
     int n = bytes2int(rx, at(0));
     if (!isArticleNumber(n)) {
         // No such article: the read ends here, the header row untouched.
@@ -244,6 +250,7 @@ void ArticlesTransfer::onArticleSalesReply() {
         w.BtnOtkaz.setVisible(false);
         ShowArticleRow(w, 1);
         engine.setStatus(ReadDoneText);
+        engine.endTransfer(TransferOutcome::Succeeded);
         return;
     }
     engine.clearTxFrame();
@@ -256,15 +263,32 @@ std::optional<QByteArray> ArticlesTransfer::buildArticleWrite(int article) {
     auto payload = articleWritePayload(c_.w.sgArticles, article, c_.regional.decimalSeparator());
     if (!payload) {
         c_.dialogs.messageBox(ErrorCaption, BadDataText);
+        c_.engine.endTransfer(TransferOutcome::Failed);
     }
     return payload;
 }
 
-void ArticlesTransfer::sendArticleWrite(const QByteArray& payload) {
+// The printer answers an article with the number of the one it wants next (high byte first).
+// Only a later number answers article n: a copy of the answer to n - 1 names n itself, so it is
+// never taken for the answer to n, the chain never runs twice and no article is skipped unless
+// the printer itself names a later one.
+ReplyMatch ArticlesTransfer::nextArticleWanted(int article) {
+    return [article](std::span<const uint8_t> frame) {
+        if (frame.size() < 2 || frame[1] != Code::WriteArticle) {
+            return ReplyFit::None;
+        }
+        const int high = framePayloadByte(frame, 0);
+        const int low = framePayloadByte(frame, 1);
+        return high >= 0 && low >= 0 && ((high << 8) | low) > article ? ReplyFit::Record
+                                                                      : ReplyFit::None;
+    };
+}
+
+void ArticlesTransfer::sendArticleWrite(const QByteArray& payload, int article) {
     TransactionEngine& engine = c_.engine;
     std::copy(payload.begin(), payload.end(), engine.TxFrame.begin() + 3);
     c_.w.page.setEnabled(false);
-    engine.SendCommand(Code::WriteArticle, WriteFrameLength);
+    engine.SendCommand(Code::WriteArticle, WriteFrameLength, nextArticleWanted(article));
 }
 
 void ArticlesTransfer::BtnAWriteClick() {
@@ -279,7 +303,7 @@ void ArticlesTransfer::BtnAWriteClick() {
     if (!payload) {
         return;
     }
-    sendArticleWrite(*payload);
+    sendArticleWrite(*payload, 1);
     c_.w.BtnOtkaz.setVisible(true);
     engine.CancelRequested = false;
     engine.setProgress(0);
@@ -298,19 +322,14 @@ void ArticlesTransfer::onArticleWriteReply() {
         engine.setProgress(0);
         engine.setStatus(ArticlesWrittenText);
         engine.clearRxBuffer();
-        return;
-    }
-    if (n == 0) {
-        // Row 0 is the header row, no article: the write stops here.
-        engine.setProgress(0);
-        engine.clearRxBuffer();
+        engine.endTransfer(TransferOutcome::Succeeded);
         return;
     }
     engine.clearTxFrame();
     // On bad data the message is shown and the write stops at this article.
     if (const auto payload = buildArticleWrite(n)) {
         engine.setStatus(PleaseWaitText);
-        sendArticleWrite(*payload);
+        sendArticleWrite(*payload, n);
     }
     engine.setProgress(articleProgress(n));
     engine.clearRxBuffer();

@@ -46,7 +46,8 @@ class ArticlesTransfer {
     void onArticleWriteReply();
     void requestArticle(uint8_t code, int article);
     std::optional<QByteArray> buildArticleWrite(int article);
-    void sendArticleWrite(const QByteArray& payload);
+    static ReplyMatch nextArticleWanted(int article);
+    void sendArticleWrite(const QByteArray& payload, int article);
     void selectFirstRow();
     void acceptKeepingProgress();
 

@@ -63,7 +63,8 @@ void CompanyLines::btnCompanyReadClick() {
 void CompanyLines::sendReadRequest() {
     c_.engine.clearTxFrame();
     c_.engine.TxFrame[3] = CompanyLineNo;
-    c_.engine.SendCommand(Code::ReadCompanyLine, ReadFrameLength);
+    c_.engine.SendCommand(Code::ReadCompanyLine, ReadFrameLength,
+                          answeredByRecord(Code::ReadCompanyLine, CompanyLineNo, 1));
 }
 
 void CompanyLines::onReadReply() {
@@ -83,6 +84,7 @@ void CompanyLines::onReadReply() {
     if (CompanyLineNo > LineCount) {
         e.setProgress(0);
         e.setStatus(ReadDoneText);
+        e.endTransfer(TransferOutcome::Succeeded);
     } else {
         e.setStatus(ReadingText);
         e.clearRxBuffer();
@@ -150,7 +152,8 @@ void CompanyLines::sendWriteRequest() {
         tx[3 + FooterOffset] = g.cell(4, line) == SetFlag ? 1 : 0;
     }
     ++CompanyLineNo;
-    e.SendCommand(Code::WriteCompanyLine, WriteFrameLength);
+    e.SendCommand(Code::WriteCompanyLine, WriteFrameLength,
+                  acknowledgedRecord(Code::WriteCompanyLine, static_cast<uint8_t>(line)));
 }
 
 void CompanyLines::onWriteReply() {
@@ -160,6 +163,7 @@ void CompanyLines::onWriteReply() {
     if (CompanyLineNo > LineCount) {
         e.setProgress(0);
         e.setStatus(WriteDoneText);
+        e.endTransfer(TransferOutcome::Succeeded);
     } else if (CompanyLineNo >= 1) {
         sendWriteRequest();
         e.setProgress(0);

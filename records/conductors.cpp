@@ -60,18 +60,16 @@ void Conductors::btnOReadClick() {
 void Conductors::sendReadRequest(int number) {
     c_.engine.clearTxFrame();
     c_.engine.TxFrame[3] = static_cast<uint8_t>(number);
-    c_.engine.SendCommand(Code::ReadConductor, ReadFrameLength);
+    c_.engine.SendCommand(Code::ReadConductor, ReadFrameLength,
+                          answeredByRecord(Code::ReadConductor, static_cast<uint16_t>(number), 1));
 }
 
 void Conductors::onReadReply() {
     TransactionEngine& e = c_.engine;
     MainWindowState& w = c_.w;
     e.AcceptReply();
+    // The reply names its conductor: only the one asked for is taken.
     const ReceiveBuffer& rx = e.RxBuffer;
-    if (rx[3] < 1) {
-        stopWithoutNumber();
-        return;
-    }
     const int n = rx.payload(0);
     // A reply too short to carry a whole record fills nothing and opens no write.
     const bool whole = rx[3] >= RecordBytes;
@@ -92,6 +90,7 @@ void Conductors::onReadReply() {
     }
     if (n >= ConductorCount) {
         e.setStatus(ReadDoneText);
+        e.endTransfer(TransferOutcome::Succeeded);
     } else {
         sendReadRequest(n + 1);
     }
@@ -101,12 +100,6 @@ void Conductors::onReadReply() {
     if (whole && c_.service.InServiceMode && w.btnORead.enabled()) {
         w.btnOWrite.setEnabled(true);
     }
-}
-
-// A reply without its conductor number cannot say where the chain stands: it ends there.
-void Conductors::stopWithoutNumber() {
-    c_.engine.setProgress(0);
-    c_.engine.clearRxBuffer();
 }
 
 bool Conductors::buildWriteRequest(int number) {
@@ -136,6 +129,12 @@ bool Conductors::buildWriteRequest(int number) {
     return true;
 }
 
+// The printer acknowledges a conductor by its number, and the next one is sent from there.
+void Conductors::sendWriteRequest(int number) {
+    c_.engine.SendCommand(Code::WriteConductor, WriteFrameLength,
+                          answeredByRecord(Code::WriteConductor, static_cast<uint16_t>(number), 1));
+}
+
 void Conductors::btnOWriteClick() {
     if (!c_.service.InServiceMode) {
         return;
@@ -145,18 +144,15 @@ void Conductors::btnOWriteClick() {
     e.setProgress(0);
     if (!buildWriteRequest(1)) {
         c_.dialogs.messageBox(ErrorCaption, BadDataText);
+        e.endTransfer(TransferOutcome::Failed);
         return;
     }
-    e.SendCommand(Code::WriteConductor, WriteFrameLength);
+    sendWriteRequest(1);
 }
 
 void Conductors::onWriteReply() {
     TransactionEngine& e = c_.engine;
     e.AcceptReply();
-    if (e.RxBuffer[3] < 1) {
-        stopWithoutNumber();
-        return;
-    }
     e.setStatus(WritingText);
     const int k = static_cast<uint8_t>(e.RxBuffer.payload(0) + 1);
     if (k >= 1 && k <= ConductorCount) {
@@ -164,12 +160,14 @@ void Conductors::onWriteReply() {
             c_.w.btnOWrite.setEnabled(true);
         }
         if (buildWriteRequest(k)) {
-            e.SendCommand(Code::WriteConductor, WriteFrameLength);
+            sendWriteRequest(k);
         } else {
             c_.dialogs.messageBox(ErrorCaption, k == 1 ? BadDataText : badPasswordText(k));
+            e.endTransfer(TransferOutcome::Failed);
         }
     } else if (k > ConductorCount) {
         e.setStatus(WriteDoneConductorsText);
+        e.endTransfer(TransferOutcome::Succeeded);
     }
     e.setProgress(0);
     e.clearRxBuffer();

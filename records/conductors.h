@@ -27,7 +27,7 @@ class Conductors {
     void onReadReply();
     void onWriteReply();
     void sendReadRequest(int number);
-    void stopWithoutNumber();
+    void sendWriteRequest(int number);
     // Builds the write request of conductor `number` in TxFrame; false when its password
     // breaks the rule (nothing is then to be sent).
     bool buildWriteRequest(int number);

@@ -49,7 +49,8 @@ void CurrentState::sendTotalsRequest(int number) {
     TransactionEngine& e = c_.engine;
     e.clearTxFrame();
     e.TxFrame[3] = static_cast<uint8_t>(number);
-    e.SendCommand(Code::ReadConductorTotals, TotalsRequestLength);
+    e.SendCommand(Code::ReadConductorTotals, TotalsRequestLength,
+                  answeredByRecord(Code::ReadConductorTotals, static_cast<uint16_t>(number), 1));
 }
 
 void CurrentState::onStateReply() {
@@ -117,6 +118,7 @@ void CurrentState::onTotalsReply() {
     }
     e.clearRxBuffer();
     w.BtnClearOp.setEnabled(true);
+    e.endTransfer(TransferOutcome::Succeeded);
 }
 
 void CurrentState::onTotalsClearedReply() {

@@ -56,7 +56,8 @@ void ReadoutWalk::sendRequest(int number) {
     e.clearTxFrame();
     e.TxFrame[3] = static_cast<uint8_t>(number & 0xFF);
     e.TxFrame[4] = static_cast<uint8_t>((number >> 8) & 0xFF);
-    e.SendCommand(s_.code, RequestLength);
+    e.SendCommand(s_.code, RequestLength,
+                  answeredByRecordFrom(s_.code, static_cast<uint16_t>(number)));
 }
 
 void ReadoutWalk::onReply() {
@@ -69,6 +70,7 @@ void ReadoutWalk::onReply() {
     // A record after the range ends the read; so does one before it, which has no row (and
     // asking again from there could go round for ever).
     if (n > end_ || n < start_) {
+        e.endTransfer(TransferOutcome::Failed);
         return;
     }
     s_.fillRow(reply, n - start_ + 1);
@@ -81,6 +83,7 @@ void ReadoutWalk::onReply() {
     s_.save.setEnabled(true);
     e.setProgress(0);
     e.setStatus(ReadDoneText);
+    e.endTransfer(TransferOutcome::Succeeded);
 }
 
 DailyReports::DailyReports(RecordContext& context)

@@ -41,6 +41,9 @@ void DateTimeRecord::onReadReply() {
     if (rx[3] < ReplyBytes) {
         e.setProgress(0);
         e.clearRxBuffer();
+        e.setStatus(QString());
+        c_.dialogs.messageBox(ErrorCaption, IncompleteReplyText);
+        e.endTransfer(TransferOutcome::Failed);
         return;
     }
     // The clock may be set in either service mode, once it has been read there.
@@ -63,6 +66,7 @@ void DateTimeRecord::onReadReply() {
     e.setProgress(0);
     e.setStatus(ReadDoneText);
     e.clearRxBuffer();
+    e.endTransfer(TransferOutcome::Succeeded);
 }
 
 void DateTimeRecord::BtnWriteDateTimeClick() {
@@ -76,6 +80,7 @@ void DateTimeRecord::BtnWriteDateTimeClick() {
                        std::tie(date, time) > std::tie(ClockFloor.date, ClockFloor.time);
     if (!later) {
         c_.dialogs.messageBox(ErrorCaption, BadDataText);
+        c_.engine.endTransfer(TransferOutcome::Failed);
         return;
     }
     TransactionEngine& e = c_.engine;
@@ -100,6 +105,7 @@ void DateTimeRecord::onWriteReply() {
     e.setProgress(0);
     e.setStatus(WriteDoneText);
     e.clearRxBuffer();
+    e.endTransfer(TransferOutcome::Succeeded);
 }
 
 }  // namespace tarvik

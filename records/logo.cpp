@@ -83,8 +83,28 @@ void LogoRecord::BtnLogoReadClick() {
     requestChunk(0);
 }
 
+// A chunk reply names its chunk in its code.
 void LogoRecord::requestChunk(int chunk) {
-    c_.engine.SendCommand(static_cast<uint8_t>(Code::ReadLogoChunk + chunk), 4);
+    const auto code = static_cast<uint8_t>(Code::ReadLogoChunk + chunk);
+    c_.engine.SendCommand(code, 4, [code](std::span<const uint8_t> frame) {
+        return frame.size() >= 2 && frame[1] == code ? ReplyFit::Record : ReplyFit::None;
+    });
+}
+
+// The printer answers chunk n with the chunk it wants next, always a later one, and the last
+// chunk with 0x50; a copy of the answer to chunk n - 1 names chunk n and is never taken.
+ReplyMatch LogoRecord::nextChunkWanted(int chunk) {
+    return [chunk](std::span<const uint8_t> frame) {
+        if (frame.size() < 2) {
+            return ReplyFit::None;
+        }
+        const uint8_t code = frame[1];
+        if ((code & 0xF0) == Code::WriteLogoChunk && (code & 0x0F) > chunk) {
+            return ReplyFit::Record;
+        }
+        return code == Code::WriteLogoFlag && chunk == LastChunk ? ReplyFit::CodeOnly
+                                                                 : ReplyFit::None;
+    };
 }
 
 void LogoRecord::onChunkRead(uint8_t code) {
@@ -92,7 +112,9 @@ void LogoRecord::onChunkRead(uint8_t code) {
     const int chunk = code & 0x0F;
     e.AcceptReply();
     e.setProgress(chunk + 1);
-    c_.w.BtnLogoWrite.setEnabled(true);
+    if (c_.service.InServiceMode && c_.w.BtnLogoRead.enabled()) {
+        c_.w.BtnLogoWrite.setEnabled(true);
+    }
 
     LogoChunk dots{};
     for (int i = 0; i < ChunkBytes; ++i) {
@@ -123,6 +145,7 @@ void LogoRecord::onFlagRead() {
     e.clearRxBuffer();
     e.setProgress(0);
     e.setStatus(ReadDoneText);
+    e.endTransfer(TransferOutcome::Succeeded);
 }
 
 void LogoRecord::BtnLogoWriteClick() {
@@ -148,7 +171,7 @@ void LogoRecord::sendChunk(int chunk) {
     e.TxFrame[2] = static_cast<uint8_t>(ChunkBytes - 1);
     std::copy(dots.begin(), dots.end(), e.TxFrame.begin() + 3);
     e.TxFrame[ChunkFrameLength - 1] = FrameEnd;
-    e.sendBuiltFrame(ChunkFrameLength);
+    e.sendBuiltFrame(ChunkFrameLength, nextChunkWanted(chunk));
 }
 
 void LogoRecord::onChunkWanted(uint8_t code) {
@@ -196,6 +219,7 @@ void LogoRecord::onFlagReply() {
         e.setProgress(0);
         clearBuffers();
         e.setStatus(WriteDoneText);
+        e.endTransfer(TransferOutcome::Succeeded);
     }
 }
 

@@ -32,6 +32,7 @@ class LogoRecord {
     // Builds the whole 260-byte frame of chunk n from the picture and sends it.
     void sendChunk(int chunk);
     void requestChunk(int chunk);
+    static ReplyMatch nextChunkWanted(int chunk);
     // The flag replies end an exchange without touching the progress bar or the lamps.
     void acceptFlagReply();
     void clearBuffers();

@@ -95,6 +95,9 @@ void TaxRates::onReadReply() {
     if (rx[3] < RecordBytes) {
         e.setProgress(0);
         e.clearRxBuffer();
+        e.setStatus(QString());
+        c_.dialogs.messageBox(ErrorCaption, IncompleteReplyText);
+        e.endTransfer(TransferOutcome::Failed);
         return;
     }
     const QChar dec = c_.regional.decimalSeparator();
@@ -151,6 +154,7 @@ void TaxRates::onReadReply() {
     if (c_.service.InServiceMode && w.btnTGRead.enabled()) {
         w.btnTGWrite.setEnabled(true);
     }
+    e.endTransfer(TransferOutcome::Succeeded);
 }
 
 void TaxRates::btnTGWriteClick() {
@@ -192,6 +196,7 @@ void TaxRates::btnTGWriteClick() {
 
     if (faulty) {
         c_.dialogs.messageBox(ErrorCaption, BadDataText);
+        e.endTransfer(TransferOutcome::Failed);
     } else {
         tx[0] = FrameStart;
         tx[1] = Code::WriteTaxRates;
@@ -211,6 +216,7 @@ void TaxRates::onWriteReply() {
     e.setProgress(0);
     e.setStatus(WriteDoneText);
     e.clearRxBuffer();
+    e.endTransfer(TransferOutcome::Succeeded);
 }
 
 }  // namespace tarvik

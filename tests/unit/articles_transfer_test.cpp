@@ -308,8 +308,9 @@ TEST(ArticlesRead, NameBytesAreCutAtZeroAndControlBytesDropped) {
     FormFixture f;
     startRead(f);
     for (const Case& c : cases) {
-        f.port.deliver(articleReply(7, c.field, 0, 0));
-        EXPECT_EQ(f.w.sgArticles.cell(1, 7), c.name);
+        f.w.btnARead.click();
+        f.port.deliver(articleReply(1, c.field, 0, 0));
+        EXPECT_EQ(f.w.sgArticles.cell(1, 1), c.name);
     }
 }
 
@@ -334,10 +335,11 @@ TEST_P(ArticlesReadLocaleTest, PricesAndAmountsFollowTheLocale) {
     const std::pair<uint32_t, const char*> prices[] = {
         {1200, c.p1200}, {1250, c.p1250}, {0, c.p0}, {7, c.p7}};
     for (const auto& [hundredths, text] : prices) {
-        f.port.deliver(articleReply(9, "X", 8, hundredths));
-        EXPECT_EQ(g.cell(2, 9), QLatin1String(text)) << hundredths;
+        f.w.btnARead.click();
+        f.port.deliver(articleReply(1, "X", 8, hundredths));
+        EXPECT_EQ(g.cell(2, 1), QLatin1String(text)) << hundredths;
     }
-    EXPECT_EQ(g.cell(3, 9), TaxLetters()[8]);
+    EXPECT_EQ(g.cell(3, 1), TaxLetters()[8]);
 
     struct Amount {
         uint8_t hundredths;
@@ -347,9 +349,11 @@ TEST_P(ArticlesReadLocaleTest, PricesAndAmountsFollowTheLocale) {
     const Amount amounts[] = {
         {0, 12, "12"}, {50, 12, c.a1250}, {0, 0, "0"}, {99, 4294967295u, c.aMax}};
     for (const Amount& a : amounts) {
-        f.port.deliver(salesReply(9, 4294967295u, a.hundredths, a.units));
-        EXPECT_EQ(g.cell(5, 9), QLatin1String(a.text)) << a.units;
-        EXPECT_EQ(g.cell(4, 9), QStringLiteral("4294967295"));
+        f.w.btnARead.click();
+        f.port.deliver(articleReply(1, "X", 8, 0));
+        f.port.deliver(salesReply(1, 4294967295u, a.hundredths, a.units));
+        EXPECT_EQ(g.cell(5, 1), QLatin1String(a.text)) << a.units;
+        EXPECT_EQ(g.cell(4, 1), QStringLiteral("4294967295"));
     }
 }
 
@@ -365,63 +369,78 @@ TEST(ArticlesRead, TaxIndexPastTheLettersShowsNoLetter) {
     FormFixture f;
     startRead(f);
     for (const uint8_t index : {9, 255}) {
-        f.port.deliver(articleReply(4, "X", index, 100));
-        EXPECT_EQ(f.w.sgArticles.cell(3, 4), QString()) << int(index);
-        EXPECT_EQ(f.w.sgArticles.cell(1, 4), QStringLiteral("X"));
+        f.w.btnARead.click();
+        f.port.deliver(articleReply(1, "X", index, 100));
+        EXPECT_EQ(f.w.sgArticles.cell(3, 1), QString()) << int(index);
+        EXPECT_EQ(f.w.sgArticles.cell(1, 1), QStringLiteral("X"));
     }
 }
 
-TEST(ArticlesRead, EachReplySendsTheNextRequestFromItsOwnNumber) {
+// A reply shorter than its record reads the fields it does not carry as zero, never as its end
+// byte: a price cut after its first byte is that byte alone.
+TEST(ArticlesRead, ShortReplyReadsMissingFieldsAsZero) {
+    FormFixture f;
+    startRead(f);
+    QByteArray reply = articleReply(1, "X", 1, 0x04030201);
+    reply = FormFixture::frame(Code::ReadArticle, reply.mid(3, 37));
+    f.port.deliver(reply);
+    EXPECT_EQ(f.w.sgArticles.cell(2, 1), QStringLiteral("0,01"));
+    f.port.deliver(FormFixture::frame(Code::ReadArticleSales, le16(1) + QByteArray(1, '\x05')));
+    EXPECT_EQ(f.w.sgArticles.cell(4, 1), QStringLiteral("5"));
+    EXPECT_EQ(f.w.sgArticles.cell(5, 1), QStringLiteral("0"));
+}
+
+TEST(ArticlesRead, EachReplySendsTheNextRequestOfTheChain) {
     FormFixture f;
     startRead(f);
     f.port.writes.clear();
-    f.port.deliver(articleReply(7, "X", 0, 0));
+    f.port.deliver(articleReply(1, "X", 0, 0));
     ASSERT_EQ(f.port.writes.size(), 1u);
     EXPECT_EQ(f.port.writes[0].toHex(), QByteArray("5f8102"
-                                                   "0700"
+                                                   "0100"
                                                    "0d"));
     EXPECT_TRUE(f.w.BtnAWrite.enabled());
     EXPECT_FALSE(f.w.page.enabled());
-    f.port.deliver(salesReply(0x0123, 5, 0, 1));
+    f.port.deliver(salesReply(1, 5, 0, 1));
     ASSERT_EQ(f.port.writes.size(), 2u);
     EXPECT_EQ(f.port.writes[1].toHex(), QByteArray("5f8002"
-                                                   "2401"
+                                                   "0200"
                                                    "0d"));
-    EXPECT_EQ(f.w.sgArticles.cell(4, 0x0123), QStringLiteral("5"));
+    EXPECT_EQ(f.w.sgArticles.cell(4, 1), QStringLiteral("5"));
 }
 
-TEST(ArticlesRead, NumbersOutsideTheTableEndTheReadWithoutTouchingTheGrid) {
+// Only the answer to the request outstanding (article 1, its record first) is taken: a reply
+// naming another article, inside the table or not, or the sales of article 1, is discarded and
+// leaves the request waiting for its own answer.
+TEST(ArticlesRead, RepliesNamingAnotherArticleAreDiscarded) {
     struct Case {
         const char* what;
         QByteArray reply;
     };
     const Case cases[] = {
+        {"0x80 for 7", articleReply(7, "X", 1, 100)},
         {"0x80 for 3001", articleReply(3001, "X", 1, 100)},
         {"0x80 for 65535", articleReply(65535, "X", 1, 100)},
         {"0x80 for 0", articleReply(0, "X", 1, 100)},
-        {"0x81 for 0", salesReply(0, 1, 1, 1)},
+        {"0x81 for 1", salesReply(1, 1, 1, 1)},
         {"0x81 for 3001", salesReply(3001, 1, 1, 1)},
+        {"0x80 without its number", FormFixture::frame(Code::ReadArticle, QByteArray(1, '\x01'))},
     };
     for (const Case& c : cases) {
         FormFixture f;
         startRead(f);
         f.port.writes.clear();
-        std::vector<QString> header;
-        for (int col = 0; col < 6; ++col) {
-            header.push_back(f.w.sgArticles.cell(col, 0));
-        }
+        const QString row7 = f.w.sgArticles.cell(1, 7);
         f.port.deliver(c.reply);
         EXPECT_TRUE(f.port.writes.empty()) << c.what;
-        for (int col = 0; col < 6; ++col) {
-            EXPECT_EQ(f.w.sgArticles.cell(col, 0), header[size_t(col)]) << c.what;
-        }
-        EXPECT_NE(f.w.edtStatus.text(), ReadDoneText) << c.what;
-        EXPECT_TRUE(f.dialogs.boxes.empty()) << c.what;
-        EXPECT_TRUE(f.w.page.enabled()) << c.what;
-        if (static_cast<uint8_t>(c.reply[1]) == Code::ReadArticle) {
-            EXPECT_TRUE(f.w.BtnAWrite.enabled()) << c.what;
-            EXPECT_EQ(f.w.PBar.position(), 0) << c.what;
-        }
+        EXPECT_EQ(f.w.sgArticles.cell(1, 7), row7) << c.what;
+        EXPECT_EQ(f.w.sgArticles.cell(0, 0), QStringLiteral("Broj")) << c.what;
+        EXPECT_FALSE(f.w.page.enabled()) << c.what;
+        EXPECT_TRUE(f.form.engine.replyTimer().isEnabled()) << c.what;
+        EXPECT_EQ(f.form.engine.DiscardedReplies, 1) << c.what;
+        f.port.deliver(articleReply(1, "Prva", 1, 100));
+        ASSERT_EQ(f.port.writes.size(), 1u) << c.what;
+        EXPECT_EQ(f.w.sgArticles.cell(1, 1), QStringLiteral("Prva")) << c.what;
     }
 }
 
@@ -525,8 +544,7 @@ TEST(ArticlesWrite, DeviceNamesEachNextArticle) {
     };
     const Case cases[] = {
         {"ends after one", {3001}, {1}},
-        {"same article twice", {5, 5, 3001}, {1, 5, 5}},
-        {"back and forth", {3000, 2, 65535}, {1, 3000, 2}},
+        {"jumps ahead", {5, 3000, 65535}, {1, 5, 3000}},
     };
     for (const Case& c : cases) {
         FormFixture f;
@@ -614,15 +632,32 @@ TEST(ArticlesWrite, BadDataStopsTheWriteAtItsRow) {
     EXPECT_TRUE(g.w.page.enabled());
 }
 
-TEST(ArticlesWrite, ReplyNamingArticleZeroStopsWithoutSending) {
+// Article n is answered only by a later number: a reply naming n itself or an earlier article
+// (a copy of the answer to n - 1 names n) is no answer, so the request is sent again and, if the
+// printer never names a later one, given up with the no-reply box; success is never shown.
+TEST(ArticlesWrite, ReplyNamingNoLaterArticleIsNoAnswer) {
+    for (const int named : {0, 1}) {
+        FormFixture f;
+        startWrite(f);
+        f.port.writes.clear();
+        f.port.deliver(writeReply(named));
+        EXPECT_TRUE(f.port.writes.empty()) << named;
+        EXPECT_FALSE(f.w.page.enabled()) << named;
+        f.clock.advance(5000);
+        ASSERT_EQ(f.port.writes.size(), 1u) << named;
+        EXPECT_EQ(requestedArticle(f.port.writes[0]), 1) << named;
+        f.port.deliver(writeReply(2));
+        ASSERT_EQ(f.port.writes.size(), 2u) << named;
+        EXPECT_EQ(requestedArticle(f.port.writes[1]), 2) << named;
+    }
     FormFixture f;
     startWrite(f);
-    f.port.writes.clear();
-    f.port.deliver(writeReply(0));
-    EXPECT_TRUE(f.port.writes.empty());
+    f.port.deliver(writeReply(1));
+    f.clock.advance(20000);
     EXPECT_NE(f.w.edtStatus.text(), WriteDone);
+    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(f.dialogs.boxes[0].caption, QStringLiteral("Greska!!!"));
     EXPECT_TRUE(f.w.page.enabled());
-    EXPECT_TRUE(f.dialogs.boxes.empty());
 }
 
 }  // namespace

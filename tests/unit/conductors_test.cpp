@@ -34,11 +34,18 @@ QByteArray writeReply(int number) {
     return FormFixture::frame(0x95, {uint8_t(number)});
 }
 
+// Answers the read chain with empty records for conductors 1 to 8 and the administrator.
+void answerReadChain(FormFixture& f) {
+    for (int n = 1; n <= 9; ++n) {
+        f.port.deliver(readReply(n, n == 9 ? "Admin" : "", {0x12, 0x34, 0xFF, 0xFF}));
+    }
+}
+
 // A form in service mode with the conductors' write button on.
 void readyToWrite(FormFixture& f) {
     f.enterServiceMode();
     f.w.btnORead.click();
-    f.port.deliver(readReply(9, "Admin", {0x12, 0x34, 0xFF, 0xFF}));
+    answerReadChain(f);
     f.port.writes.clear();
     for (size_t i = 0; i < 9; ++i) {
         f.w.edtOp[i].setText(QStringLiteral("Kondukter %1").arg(i + 1));
@@ -101,26 +108,36 @@ TEST(Conductors, ReplyDecoding) {
         FormFixture f;
         f.enterServiceMode();
         f.w.btnORead.click();
-        f.port.deliver(readReply(4, c.name, c.password));
-        EXPECT_EQ(f.w.edtOp[3].text(), c.shownName);
-        EXPECT_EQ(f.w.edtOpass[3].text(), c.shownPassword);
-        EXPECT_EQ(f.port.lastWrite(), FormFixture::frame(0x90, {5}));
+        f.port.deliver(readReply(1, c.name, c.password));
+        EXPECT_EQ(f.w.edtOp[0].text(), c.shownName);
+        EXPECT_EQ(f.w.edtOpass[0].text(), c.shownPassword);
+        EXPECT_EQ(f.port.lastWrite(), FormFixture::frame(0x90, {2}));
     }
 }
 
-TEST(Conductors, ReplyNumberOutsideOneToNineFillsNothing) {
-    FormFixture f;
-    f.enterServiceMode();
-    for (auto& e : f.w.edtOp) {
-        e.setText(QStringLiteral("ostaje"));
+// Only the conductor asked for answers: a reply naming another one (or none) fills nothing,
+// sends nothing and leaves the request waiting for its own answer.
+TEST(Conductors, ReplyNamingAnotherConductorIsDiscarded) {
+    const QByteArray replies[] = {readReply(10, "Upad", {0x12, 0x34, 0xFF, 0xFF}),
+                                  readReply(2, "Upad", {0x12, 0x34, 0xFF, 0xFF}),
+                                  FormFixture::frame(0x90, QByteArray())};
+    for (const QByteArray& reply : replies) {
+        FormFixture f;
+        f.enterServiceMode();
+        for (auto& e : f.w.edtOp) {
+            e.setText(QStringLiteral("ostaje"));
+        }
+        f.w.btnORead.click();
+        f.port.deliver(reply);
+        for (const auto& e : f.w.edtOp) {
+            EXPECT_EQ(e.text(), QStringLiteral("ostaje"));
+        }
+        EXPECT_NE(f.w.edtStatus.text(), QStringLiteral("Uspesno procitani podaci."));
+        EXPECT_EQ(f.port.writes.size(), 1u);
+        EXPECT_FALSE(f.w.page.enabled());
+        f.clock.advance(5000);
+        EXPECT_EQ(f.port.writes.size(), 2u) << "the request is sent again";
     }
-    f.w.btnORead.click();
-    f.port.deliver(readReply(10, "Upad", {0x12, 0x34, 0xFF, 0xFF}));
-    for (const auto& e : f.w.edtOp) {
-        EXPECT_EQ(e.text(), QStringLiteral("ostaje"));
-    }
-    EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uspesno procitani podaci."));
-    EXPECT_EQ(f.port.writes.size(), 1u) << "a number past 8 ends the read";
 }
 
 TEST(Conductors, ShortRepliesFillNothing) {
@@ -128,23 +145,20 @@ TEST(Conductors, ShortRepliesFillNothing) {
     f.enterServiceMode();
     f.w.edtOp[1].setText(QStringLiteral("ostaje"));
     f.w.btnORead.click();
+    f.port.deliver(readReply(1, "", {0x12, 0x34, 0xFF, 0xFF}));
     // Only the number: the chain goes on, but no record is taken from missing bytes.
     f.port.deliver(FormFixture::frame(0x90, {2}));
     EXPECT_EQ(f.w.edtOp[1].text(), QStringLiteral("ostaje"));
     EXPECT_EQ(f.w.edtOpass[1].text(), QString());
-    EXPECT_FALSE(f.w.btnOWrite.enabled());
     EXPECT_EQ(f.port.lastWrite(), FormFixture::frame(0x90, {3}));
-    // Not even the number: the read ends there, without a success message.
-    f.port.deliver(FormFixture::frame(0x90, QByteArray()));
-    EXPECT_EQ(f.port.writes.size(), 2u);
-    EXPECT_NE(f.w.edtStatus.text(), QStringLiteral("Uspesno procitani podaci."));
-    EXPECT_TRUE(f.w.page.enabled());
 
+    // An acknowledgement without the conductor's number answers no write.
     FormFixture g;
     readyToWrite(g);
     g.w.btnOWrite.click();
     g.port.deliver(FormFixture::frame(0x95, QByteArray()));
     EXPECT_EQ(g.port.writes.size(), 1u);
+    EXPECT_FALSE(g.w.page.enabled());
     EXPECT_NE(g.w.edtStatus.text(), QStringLiteral("Podaci uspesno upisani"));
 }
 
@@ -319,7 +333,7 @@ TEST(Conductors, ServiceModeRules) {
     EXPECT_TRUE(f.w.btnORead.enabled());
     EXPECT_FALSE(f.w.btnOWrite.enabled());
     f.w.btnORead.click();
-    f.port.deliver(readReply(9, "Admin", {0x12, 0x34, 0xFF, 0xFF}));
+    answerReadChain(f);
     EXPECT_TRUE(f.w.btnOWrite.enabled());
 
     // After leaving service mode a late reply does not open the write again.

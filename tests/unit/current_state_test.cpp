@@ -286,13 +286,19 @@ TEST(CurrentState, TotalsClearedReplyWithNothingOutstandingZeroesTheConductorFie
     EXPECT_TRUE(f.w.page.enabled());
 }
 
-TEST(CurrentState, TotalsClearedReplyStopsTheResendsOfTheOutstandingRequest) {
+// The unsolicited 0x96 is shown as it comes, and the request outstanding still waits for its
+// own answer, which then goes on as usual.
+TEST(CurrentState, TotalsClearedReplyLeavesTheOutstandingRequestWaiting) {
     FormFixture f;
     f.enterServiceMode();
     f.w.BtnGetCurent.click();
     f.port.deliver(FormFixture::frame(Code::TotalsCleared, {2}));
-    f.clock.advance(30000);
-    EXPECT_EQ(f.port.writes.size(), 1u);
+    EXPECT_EQ(f.w.ONum.text(), QStringLiteral("2"));
+    EXPECT_FALSE(f.w.page.enabled());
+    EXPECT_TRUE(f.form.engine.replyTimer().isEnabled());
+    f.port.deliver(FormFixture::frame(Code::ReadCurrentState, {0x02}));
+    EXPECT_EQ(f.w.CB.text(), QStringLiteral("2"));
+    EXPECT_EQ(f.port.lastWrite(), AdminTotalsRequest);
     EXPECT_TRUE(f.dialogs.boxes.empty());
 }
 
@@ -347,8 +353,8 @@ TEST(CurrentState, ShortRepliesReadTheirMissingFieldsAsZero) {
     EXPECT_EQ(f.w.CTTL.text(), QStringLiteral("0,00"));
     f.w.ONum.setText(QStringLiteral("4"));
     f.w.BtnReadOp.click();
-    f.port.deliver(FormFixture::frame(Code::ReadConductorTotals, QByteArray()));
-    EXPECT_EQ(f.w.ONum.text(), QStringLiteral("0"));
+    f.port.deliver(FormFixture::frame(Code::ReadConductorTotals, {4}));
+    EXPECT_EQ(f.w.ONum.text(), QStringLiteral("4"));
     EXPECT_EQ(f.w.OQTY.text(), QStringLiteral("0"));
     EXPECT_EQ(f.w.OTTL.text(), QStringLiteral("0,00"));
     EXPECT_TRUE(f.dialogs.errors.empty());

@@ -189,8 +189,6 @@ TEST(DailyReports, ReplyOutsideTheRangeEndsTheWalkWithoutEnablingTheSave) {
     };
     const Case cases[] = {
         {"after the range", 9},
-        {"before the range", 3},
-        {"number 0", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -212,6 +210,25 @@ TEST(DailyReports, ReplyOutsideTheRangeEndsTheWalkWithoutEnablingTheSave) {
         f.clock.advance(30000);
         EXPECT_EQ(f.port.writes.size(), 2u);
         EXPECT_TRUE(f.dialogs.boxes.empty());
+    }
+}
+
+// Asked for report n, the printer may answer n or a later one; an earlier number (a copy of the
+// previous answer, say) answers nothing: it is discarded and the request waits for its answer.
+TEST(DailyReports, ReplyBeforeTheReportAskedForIsDiscarded) {
+    for (const int number : {5, 3, 0}) {
+        SCOPED_TRACE(number);
+        FormFixture f;
+        f.enterServiceMode();
+        startRead(f, "5", "8");
+        f.port.deliver(reportReply(5));
+        f.port.deliver(reportReply(number));
+        EXPECT_TRUE(rowEmpty(f.w.sgDnevni, 2));
+        EXPECT_EQ(f.port.writes.size(), 2u);
+        EXPECT_FALSE(f.w.page.enabled());
+        f.port.deliver(reportReply(6));
+        EXPECT_EQ(f.w.sgDnevni.cell(0, 2), QStringLiteral("6"));
+        EXPECT_EQ(f.port.writes.size(), 3u);
     }
 }
 

@@ -222,10 +222,12 @@ TEST(LogoRead, OnlyCCChecksThePrintBox) {
         FormFixture f;
         f.enterServiceMode();
         f.w.chbLogo.userToggle(c.before);
+        // The flag request that ends a logo read.
+        f.form.run([&] { f.form.engine.SendCommand(Code::ReadLogoFlag, 4); });
         f.port.deliver(FormFixture::frame(Code::ReadLogoFlag, {c.flag}));
         EXPECT_EQ(f.w.chbLogo.checked(), c.after) << std::hex << int(c.flag);
         EXPECT_EQ(f.w.BtnLogoOpen.enabled(), c.after) << std::hex << int(c.flag);
-        EXPECT_TRUE(f.port.writes.empty());
+        EXPECT_EQ(f.port.writes.size(), 1u);
     }
 }
 
@@ -297,12 +299,13 @@ TEST_F(LogoWriteTest, PrinterNamesEachChunkAndResendsAreWhole) {
     f.port.deliver(shortFrame(0xD9));
     EXPECT_EQ(f.port.writes.back(), chunkRequest(9, patternChunk(9)));
     EXPECT_EQ(f.w.PBar.position(), 10);
+    // A copy of that answer names the chunk just sent: no answer to it.
     f.port.deliver(shortFrame(0xD9));
-    EXPECT_EQ(f.port.writes.back(), chunkRequest(9, patternChunk(9)));
+    EXPECT_EQ(f.port.writes.size(), 2u);
 
     f.clock.advance(TransactionEngine::ReplyTimeoutMs);
-    ASSERT_EQ(f.port.writes.size(), 4u);
-    EXPECT_EQ(f.port.writes[3], chunkRequest(9, patternChunk(9))) << "re-sent whole";
+    ASSERT_EQ(f.port.writes.size(), 3u);
+    EXPECT_EQ(f.port.writes[2], chunkRequest(9, patternChunk(9))) << "re-sent whole";
 
     f.port.deliver(shortFrame(0xDF));
     EXPECT_EQ(f.port.writes.back(), chunkRequest(15, patternChunk(15)));
@@ -313,6 +316,7 @@ TEST_F(LogoWriteTest, PrinterNamesEachChunkAndResendsAreWhole) {
 
 TEST_F(LogoWriteTest, GivingUpClearsTheFlagStepSoTheNextWriteStartsAfresh) {
     f.w.BtnLogoWrite.click();
+    f.port.deliver(shortFrame(0xDF));
     f.port.deliver(shortFrame(Code::WriteLogoFlag));
     EXPECT_TRUE(f.form.engine.LogoFlagSent);
     f.clock.advance(4 * TransactionEngine::ReplyTimeoutMs);
@@ -321,6 +325,7 @@ TEST_F(LogoWriteTest, GivingUpClearsTheFlagStepSoTheNextWriteStartsAfresh) {
     EXPECT_TRUE(f.w.page.enabled());
 
     f.w.BtnLogoWrite.click();
+    f.port.deliver(shortFrame(0xDF));
     f.port.deliver(shortFrame(Code::WriteLogoFlag));
     EXPECT_EQ(f.port.writes.back(), QByteArray::fromHex("5f5001330d"));
 }

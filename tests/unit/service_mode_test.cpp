@@ -114,11 +114,19 @@ TEST(ServiceMode, ButtonTableColumns) {
     f.w.BtnCom.click();
     checkColumn(f, &ButtonExpectation::entered, [&] {
         f.form.serviceMode.InServiceMode = false;
+        f.form.serviceMode.BtnServiceModeClick();
         f.port.deliver(familyFrame(0x00, familyHigh(), familyLow()));
     });
-    checkColumn(f, &ButtonExpectation::restricted,
-                [&] { f.port.deliver(familyFrame(0xFD, familyHigh(), familyLow())); });
-    checkColumn(f, &ButtonExpectation::left, [&] { f.port.deliverHex("5f10000d"); });
+    checkColumn(f, &ButtonExpectation::restricted, [&] {
+        f.form.serviceMode.InServiceMode = false;
+        f.form.serviceMode.BtnServiceModeClick();
+        f.port.deliver(familyFrame(0xFD, familyHigh(), familyLow()));
+    });
+    checkColumn(f, &ButtonExpectation::left, [&] {
+        f.form.serviceMode.InServiceMode = true;
+        f.form.serviceMode.BtnServiceModeClick();
+        f.port.deliverHex("5f10000d");
+    });
 }
 
 TEST(ServiceMode, RestrictedModeShowsThePendingAmountBox) {

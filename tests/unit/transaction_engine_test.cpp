@@ -54,7 +54,7 @@ TEST_F(EngineTest, SilentRequestIsSentFourTimesThenGivenUp) {
     EXPECT_EQ(f.port.writes.size(), 4u) << "nothing more after giving up";
 }
 
-TEST_F(EngineTest, LateReplyAfterResendIsAcceptedAndADuplicateHandledAgain) {
+TEST_F(EngineTest, LateReplyAfterResendIsAcceptedAndItsCopyDiscarded) {
     sendClockRead();
     f.clock.advance(7000);
     EXPECT_EQ(f.port.writes.size(), 2u);
@@ -63,10 +63,95 @@ TEST_F(EngineTest, LateReplyAfterResendIsAcceptedAndADuplicateHandledAgain) {
     EXPECT_TRUE(f.w.page.enabled());
     EXPECT_TRUE(f.w.LedRec.lit());
     f.port.deliverHex("5f60000d");
-    EXPECT_EQ(accepted, 2);
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(f.form.engine.DiscardedReplies, 1);
     f.clock.advance(30000);
     EXPECT_EQ(f.port.writes.size(), 2u);
     EXPECT_TRUE(f.dialogs.boxes.empty());
+}
+
+TEST_F(EngineTest, ReplyAfterGiveUpIsDiscarded) {
+    sendClockRead();
+    f.clock.advance(20000);
+    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+    f.port.deliverHex("5f60000d");
+    EXPECT_EQ(accepted, 0);
+    EXPECT_EQ(f.form.engine.DiscardedReplies, 1);
+}
+
+// Twenty company lines, each reply naming its line; `line` is the line the reply names.
+QByteArray companyLineReply(int line, const char* text) {
+    QByteArray payload(38, '\0');
+    payload[0] = static_cast<char>(line);
+    payload.replace(1, static_cast<qsizetype>(qstrlen(text)), text);
+    payload.resize(38);
+    return FormFixture::frame(Code::ReadCompanyLine, payload);
+}
+
+// A printer busy past the reply timer answers both copies of the request for line 3; the second
+// copy arrives after the request for line 4 went out and is discarded, so every row holds its
+// own line and the chain runs once.
+TEST_F(EngineTest, LateCopyAfterTheNextRequestIsDiscarded) {
+    f.w.btnCompanyRead.click();
+    f.port.deliver(companyLineReply(1, "Jedan"));
+    f.port.deliver(companyLineReply(2, "Dva"));
+    f.clock.advance(5000);
+    ASSERT_EQ(f.port.writes.size(), 4u) << "line 3 sent twice";
+    f.port.deliver(companyLineReply(3, "Tri"));
+    EXPECT_EQ(f.port.lastWrite(), FormFixture::frame(Code::ReadCompanyLine, {4}));
+    f.port.deliver(companyLineReply(3, "Tri"));
+    EXPECT_EQ(f.port.writes.size(), 5u) << "the copy sends nothing";
+    for (int line = 4; line <= 20; ++line) {
+        f.port.deliver(companyLineReply(line, QByteArray::number(line).constData()));
+    }
+    EXPECT_EQ(f.port.writes.size(), 21u);
+    EXPECT_EQ(f.w.names.cell(1, 3), QStringLiteral("Tri"));
+    EXPECT_EQ(f.w.names.cell(1, 4), QStringLiteral("4"));
+    EXPECT_EQ(f.w.names.cell(1, 20), QStringLiteral("20"));
+    EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uspesno procitani podaci."));
+}
+
+// After a cancel the receiver may start inside a payload; a frame that lines up there by chance
+// (5F 00 00 0D passes the enter reply's test) answers nothing, so it shows no box and leaves the
+// reply timer of the real request running.
+TEST_F(EngineTest, FalseFrameInsideAPayloadIsNeverTaken) {
+    f.w.btnCompanyRead.click();
+    f.port.deliverHex("5f3026");  // the head of a reply, then the line is cut
+    f.w.BtnOtkaz.setVisible(true);
+    f.w.BtnOtkaz.click();
+    f.w.btnCompanyRead.click();
+    f.port.deliverHex("41");  // thrown away after the cancel
+    f.port.deliverHex("5f00000d5f30");
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+    EXPECT_TRUE(f.form.engine.replyTimer().isEnabled());
+    EXPECT_FALSE(f.w.page.enabled());
+    f.port.deliver(companyLineReply(1, "Jedan").mid(2));
+    EXPECT_EQ(f.w.names.cell(1, 1), QStringLiteral("Jedan"));
+    EXPECT_EQ(f.port.lastWrite(), FormFixture::frame(Code::ReadCompanyLine, {2}));
+}
+
+// Frames that arrive together are taken one after the other, each by its own length.
+TEST_F(EngineTest, FramesInOnePieceAreEachHandled) {
+    f.w.btnCompanyRead.click();
+    f.port.deliver(companyLineReply(1, "Jedan") + FormFixture::frame(Code::TotalsCleared, {4}) +
+                   companyLineReply(2, "Dva"));
+    EXPECT_EQ(f.w.names.cell(1, 1), QStringLiteral("Jedan"));
+    EXPECT_EQ(f.w.names.cell(1, 2), QStringLiteral("Dva"));
+    EXPECT_EQ(f.w.ONum.text(), QStringLiteral("4"));
+    EXPECT_EQ(f.port.lastWrite(), FormFixture::frame(Code::ReadCompanyLine, {3}));
+    EXPECT_FALSE(f.w.page.enabled());
+}
+
+// A refused request that was sent twice is refused twice: the user sees one box.
+TEST_F(EngineTest, CopyOfARefusalShowsNoSecondBox) {
+    sendClockRead();
+    f.clock.advance(5000);
+    const QByteArray refusal =
+        FormFixture::frame(Code::RefusalTryAgain, {familyHigh(), familyLow()});
+    f.port.deliver(refusal);
+    f.port.deliver(refusal);
+    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(f.dialogs.boxes[0].text, QStringLiteral("Pokusajte ponovo!!!"));
 }
 
 TEST_F(EngineTest, ReplyInPiecesIsAcceptedOnTheLastPiece) {
@@ -91,7 +176,7 @@ TEST_F(EngineTest, CancelThrowsAwayTheNextPiece) {
     EXPECT_EQ(f.w.PBar.position(), 0);
     EXPECT_FALSE(f.form.engine.CancelRequested);
     f.port.deliverHex("5f60000d");
-    EXPECT_EQ(accepted, 1) << "the piece after the thrown-away one counts again";
+    EXPECT_EQ(accepted, 0) << "nothing continues a cancelled exchange";
 }
 
 TEST_F(EngineTest, CancelThenOtherExchangeIsAnsweredAfterItsFirstResend) {
@@ -147,7 +232,7 @@ TEST_F(EngineTest, PiecesBeyondTheBufferNeverWritePastIt) {
     QByteArray flood = QByteArray::fromHex("5f60ff");
     flood.append(QByteArray(250, '\x5f'));
     f.port.deliver(flood);
-    f.port.deliver(QByteArray(1000, '\x0d'));
+    f.port.deliver(QByteArray(1000, '\x00'));
     EXPECT_LE(f.form.engine.RxCount, 260);
     f.port.deliver(QByteArray(300, '\x5f'));
     EXPECT_LE(f.form.engine.RxCount, 260);
