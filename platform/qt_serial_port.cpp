@@ -1,5 +1,6 @@
 #include "platform/qt_serial_port.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <poll.h>
@@ -9,6 +10,8 @@ namespace tarvik {
 namespace {
 
 const QString NotOpenText = QStringLiteral("Port nije otvoren");
+// How often bytes held back by a full output buffer are offered to the line again.
+constexpr int BackPressureRetryMs = 5;
 
 }  // namespace
 
@@ -20,6 +23,9 @@ QtSerialPort::QtSerialPort() {
     });
     QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
                      [this](QSerialPort::SerialPortError error) { onError(error); });
+    backPressure_.setInterval(BackPressureRetryMs);
+    QObject::connect(&backPressure_, &QTimer::timeout, &port_,
+                     [this] { writeWhenTheLineTakesIt(); });
 }
 
 QtSerialPort::~QtSerialPort() {
@@ -68,6 +74,7 @@ void QtSerialPort::close() {
             port_.waitForBytesWritten(500);
         }
     }
+    backPressure_.stop();
     port_.close();
     port_.clearError();
     ++session_;
@@ -98,6 +105,24 @@ QByteArray QtSerialPort::readAll() {
     return port_.readAll();
 }
 
+// Offers the bytes still waiting to the line until it has taken them all.
+void QtSerialPort::writeWhenTheLineTakesIt() {
+    if (!port_.isOpen() || port_.bytesToWrite() == 0) {
+        backPressure_.stop();
+        return;
+    }
+    port_.clearError();
+    port_.flush();
+}
+
+// Whether the device node itself is gone (an unplugged USB adapter).
+bool QtSerialPort::deviceGone() const {
+    const QString path = port_.portName().startsWith(QLatin1Char('/'))
+                             ? port_.portName()
+                             : QStringLiteral("/dev/") + port_.portName();
+    return !QFileInfo::exists(path);
+}
+
 // Whether the line's other end has hung up (a closed pseudo-terminal, a dropped connection).
 bool QtSerialPort::hungUp() const {
     pollfd line{static_cast<int>(port_.handle()), POLLIN, 0};
@@ -126,7 +151,13 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error) {
                 return;
             }
             lossQueued_ = false;
-            if (!resource && !hungUp()) {
+            if (!hungUp() && (!resource || !deviceGone())) {
+                // A full output buffer reports itself as a resource error too: the line is
+                // there, it is only slower than the writes. Wait and write the rest.
+                if (resource) {
+                    port_.clearError();
+                    backPressure_.start();
+                }
                 return;
             }
             lineLost_ = true;

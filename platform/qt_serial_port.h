@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSerialPort>
+#include <QTimer>
 
 #include "window/serial_port.h"
 
@@ -25,8 +26,12 @@ class QtSerialPort : public SerialPort {
   private:
     void onError(QSerialPort::SerialPortError error);
     bool hungUp() const;
+    bool deviceGone() const;
+    void writeWhenTheLineTakesIt();
 
     QSerialPort port_;
+    // Retries the bytes a full output buffer did not take.
+    QTimer backPressure_;
     // Counts opens and closes, so a loss queued for an earlier opening is not reported.
     unsigned session_ = 0;
     bool lossQueued_ = false;

@@ -51,25 +51,29 @@ class PtyPair {
         ASSERT_EQ(::write(master_, bytes.constData(), static_cast<size_t>(bytes.size())),
                   bytes.size());
     }
-    // Everything the port wrote, waiting up to a second for `count` bytes.
-    QByteArray receive(int count) {
+    // Everything the port wrote, waiting up to `timeoutMs` for `count` bytes.
+    QByteArray receive(int count, int timeoutMs = 1000) {
         QByteArray got;
         (void)QTest::qWaitFor(
             [&] {
-                char buffer[512];
-                fd_set set;
-                FD_ZERO(&set);
-                FD_SET(master_, &set);
-                timeval none{0, 0};
-                if (select(master_ + 1, &set, nullptr, nullptr, &none) > 0) {
-                    const ssize_t n = ::read(master_, buffer, sizeof buffer);
-                    if (n > 0) {
-                        got.append(buffer, static_cast<int>(n));
+                char buffer[4096];
+                for (;;) {
+                    fd_set set;
+                    FD_ZERO(&set);
+                    FD_SET(master_, &set);
+                    timeval none{0, 0};
+                    if (select(master_ + 1, &set, nullptr, nullptr, &none) <= 0) {
+                        break;
                     }
+                    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+                    if (n <= 0) {
+                        break;
+                    }
+                    got.append(buffer, static_cast<int>(n));
                 }
                 return got.size() >= count;
             },
-            1000);
+            timeoutMs);
         return got;
     }
 
@@ -147,6 +151,29 @@ TEST(QtSerialPortTest, AVanishedLineIsReportedOnceAndClosesThePort) {
     EXPECT_EQ(lost.size(), 1);
     EXPECT_FALSE(lost.front().isEmpty());
     EXPECT_FALSE(port.isOpen());
+}
+
+// A line that is slower than the writes (a full pseudo-terminal or adapter buffer) is no lost
+// line: the port waits and writes the rest once the other end reads again.
+TEST(QtSerialPortTest, AFullOutputBufferWaitsAndWritesTheRest) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    QtSerialPort port;
+    ASSERT_EQ(port.open(pty.path()), QString());
+    QStringList lost;
+    port.onLost = [&](const QString& error) { lost << error; };
+    QByteArray sent;
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray frame = QByteArray(259, static_cast<char>(i)) + '\r';
+        sent += frame;
+        ASSERT_EQ(port.write(frame), QString()) << i;
+    }
+    QTest::qWait(100);
+    const QByteArray got = pty.receive(static_cast<int>(sent.size()), 10000);
+    EXPECT_TRUE(lost.isEmpty()) << lost.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_EQ(got, sent);
 }
 
 }  // namespace
