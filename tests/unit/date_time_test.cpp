@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "link/messages.h"
 #include "tests/support/form_fixture.h"
 
 namespace tarvik::testing {
@@ -212,6 +213,10 @@ TEST(DateTime, ShortReplyNeitherLowersTheFloorNorOpensTheWrite) {
     fresh.port.deliver(FormFixture::frame(0x60, {0x30, 0x45, 0x18}));
     EXPECT_FALSE(fresh.w.BtnWriteDateTime.enabled());
     EXPECT_EQ(fresh.w.dtpSetDate.date(), QDate(2026, 12, 21)) << "the pickers keep theirs";
+    // The user is told; the status line does not keep saying "please wait".
+    ASSERT_EQ(fresh.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fresh.dialogs.boxes[0].text, IncompleteReplyText);
+    EXPECT_NE(fresh.w.edtStatus.text(), PleaseWaitText);
 }
 
 }  // namespace

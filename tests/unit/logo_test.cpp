@@ -208,6 +208,17 @@ TEST(LogoRead, SixteenChunksThenTheFlagFillTheImage) {
     EXPECT_TRUE(f.dialogs.boxes.empty());
 }
 
+// Writing opens only with a read in service mode: a late chunk after leaving it opens nothing.
+TEST(LogoRead, LateChunkAfterLeavingServiceModeOpensNoWrite) {
+    FormFixture f;
+    f.enterServiceMode();
+    f.w.BtnLogoRead.click();
+    f.w.BtnServiceMode.click();
+    f.port.deliverHex("5f10000d");
+    f.port.deliver(chunkReply(0, patternChunk(0)));
+    EXPECT_FALSE(f.w.BtnLogoWrite.enabled());
+}
+
 TEST(LogoRead, OnlyCCChecksThePrintBox) {
     struct FlagCase {
         bool before;

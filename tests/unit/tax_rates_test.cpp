@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "link/messages.h"
 #include "tests/support/form_fixture.h"
 
 namespace tarvik::testing {
@@ -277,6 +278,8 @@ TEST(TaxRates, ShortReplyChangesNothing) {
     EXPECT_EQ(f.w.sgTaxGroups.cell(1, 1), QStringLiteral("18"));
     EXPECT_FALSE(f.w.btnTGWrite.enabled());
     EXPECT_TRUE(f.w.page.enabled());
+    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(f.dialogs.boxes[0].text, IncompleteReplyText);
 }
 
 // A send the port refuses stops the write where it failed: the platform's error is shown and the
