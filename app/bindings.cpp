@@ -14,6 +14,7 @@
 #include <QTimeEdit>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "app/cp1251_validator.h"
 #include "app/lamp.h"
@@ -61,7 +62,7 @@ void bindButton(QAbstractButton* button, Button& state) {
 void bindEditLine(QLineEdit* edit, EditLine& state) {
     edit->setReadOnly(state.readOnly());
     if (!state.readOnly()) {
-        refuseForeignCharacters(edit);
+        refuseForeignCharacters(edit, [&state] { return state.text(); });
     }
     onChange(edit, state, [](QLineEdit* e, const EditLine& s) {
         renderCommon(e, s);
@@ -77,8 +78,22 @@ void bindEditLine(QLineEdit* edit, EditLine& state) {
             }
         }
     });
-    QObject::connect(edit, &QLineEdit::textEdited, edit,
-                     [&state](const QString& text) { state.userEdit(text); });
+    // Every change of the shown text is the user's: typed text has passed the validator, and
+    // text put in otherwise (by an assistive tool) gets the same check here. The program's own
+    // changes above never come back, their signals are blocked.
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, &state](const QString& text) {
+        const std::optional<QString> refused =
+            state.readOnly() ? std::nullopt : refusedCharacter(text, state.text());
+        if (state.readOnly() || refused) {
+            const QSignalBlocker block(edit);
+            edit->setText(state.text());
+            if (refused) {
+                showRefusal(edit, *refused);
+            }
+            return;
+        }
+        state.userEdit(text);
+    });
 }
 
 void bindCheckBox(QCheckBox* box, CheckBox& state) {
@@ -93,7 +108,8 @@ void bindCheckBox(QCheckBox* box, CheckBox& state) {
             b->setChecked(s.checked());
         }
     });
-    QObject::connect(box, &QCheckBox::clicked, box, [&state](bool on) { state.userToggle(on); });
+    // Every change of the state, clicked or toggled by an assistive tool.
+    QObject::connect(box, &QCheckBox::toggled, box, [&state](bool on) { state.userToggle(on); });
 }
 
 void bindComboBox(QComboBox* combo, ComboBox& state) {

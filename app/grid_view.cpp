@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <algorithm>
 
 #include "app/cp1251_validator.h"
@@ -86,8 +87,15 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) {
         return false;
     }
+    const QString text = value.toString();
+    // Text from the cell editor has been checked as it was typed; text set on the cell by an
+    // assistive tool is checked here.
+    if (const auto refused = refusedCharacter(text, grid_.cell(index.column(), index.row() + 1))) {
+        emit textRefused(*refused);
+        return false;
+    }
     // The grid announces the change itself (cellChanged), if the text did change.
-    grid_.userEdit(index.column(), index.row() + 1, value.toString());
+    grid_.userEdit(index.column(), index.row() + 1, text);
     return true;
 }
 
@@ -116,14 +124,27 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         const int current = static_cast<int>(model_.data(index, Qt::EditRole).toString().size());
         editor->setMaxLength(std::max(limit, current));
     }
-    refuseForeignCharacters(editor);
     const QPersistentModelIndex cell(index);
     GridModel* model = &model_;
-    QObject::connect(editor, &QLineEdit::textEdited, editor, [model, cell](const QString& text) {
-        if (cell.isValid()) {
-            model->setData(cell, text, Qt::EditRole);
-        }
-    });
+    const auto cellText = [model, cell] {
+        return cell.isValid() ? model->data(cell, Qt::EditRole).toString() : QString();
+    };
+    refuseForeignCharacters(editor, cellText);
+    // Typed text has passed the validator; text put in otherwise (by an assistive tool) gets the
+    // same check here. The grid's own rewrites come back through setEditorData, silently.
+    QObject::connect(editor, &QLineEdit::textChanged, editor,
+                     [editor, model, cell, cellText](const QString& text) {
+                         if (!cell.isValid()) {
+                             return;
+                         }
+                         if (const auto refused = refusedCharacter(text, cellText())) {
+                             const QSignalBlocker block(editor);
+                             editor->setText(cellText());
+                             showRefusal(editor, *refused);
+                             return;
+                         }
+                         model->setData(cell, text, Qt::EditRole);
+                     });
     return editor;
 }
 
@@ -131,6 +152,7 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     auto* line = static_cast<QLineEdit*>(editor);
     const QString text = index.data(Qt::EditRole).toString();
     if (line->text() != text) {
+        const QSignalBlocker block(line);
         line->setText(text);
     }
 }
@@ -160,6 +182,8 @@ GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent) {
     model_ = new GridModel(grid, this);
     setModel(model_);
     setItemDelegate(new GridDelegate(*model_, this));
+    connect(model_, &GridModel::textRefused, this,
+            [this](const QString& character) { showRefusal(this, character); });
 
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -26,10 +26,14 @@ class GridModel : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Text the user typed into a cell.
+    // Text the user put into a cell; refused (false) when it holds a character no cell takes.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
     bool isFixed(const QModelIndex& index) const;
+
+  signals:
+    // Text set on a cell was refused for this character.
+    void textRefused(const QString& character);
 
   private:
     void onCellChanged(int col, int row);
