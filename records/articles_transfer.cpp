@@ -262,6 +262,9 @@ void ArticlesTransfer::onArticleSalesReply() {
 std::optional<QByteArray> ArticlesTransfer::buildArticleWrite(int article) {
     auto payload = articleWritePayload(c_.w.sgArticles, article, c_.regional.decimalSeparator());
     if (!payload) {
+        // The row with the bad price becomes the current one, shown in the editor fields.
+        c_.w.sgArticles.select(2, article);
+        ShowArticleRow(c_.w, article);
         c_.dialogs.messageBox(ErrorCaption, BadDataText);
         c_.engine.endTransfer(TransferOutcome::Failed);
     }

@@ -632,6 +632,28 @@ TEST(ArticlesWrite, BadDataStopsTheWriteAtItsRow) {
     EXPECT_TRUE(g.w.page.enabled());
 }
 
+TEST(ArticlesWrite, TheRowWithTheBadPriceBecomesTheCurrentOne) {
+    FormFixture f;
+    Device device(f);
+    device.answer = [](const QByteArray& req) -> std::optional<QByteArray> {
+        return writeReply(requestedArticle(req) + 1);
+    };
+    auto& g = f.w.sgArticles;
+    g.setCell(1, 2500, QStringLiteral("Mesecna"));
+    g.setCell(2, 2500, QStringLiteral("12.5"));
+    g.setCell(3, 2500, TaxLetters()[4]);
+    startWrite(f);
+    device.run();
+    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(f.dialogs.boxes[0].text, BadData);
+    EXPECT_EQ(g.selectedRow(), 2500);
+    EXPECT_EQ(g.selectedCol(), 2);
+    EXPECT_EQ(f.w.edtArticleName.text(), QStringLiteral("Mesecna"));
+    EXPECT_EQ(f.w.edtAPrice.text(), QStringLiteral("12.5"));
+    EXPECT_EQ(f.w.cbATG.index(), 4);
+    EXPECT_EQ(f.port.writes.size(), 2499u);
+}
+
 // Article n is answered only by a later number: a reply naming n itself or an earlier article
 // (a copy of the answer to n - 1 names n) is no answer, so the request is sent again and, if the
 // printer never names a later one, given up with the no-reply box; success is never shown.
