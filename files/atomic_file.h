@@ -3,10 +3,18 @@
 #include <QByteArray>
 #include <QString>
 
+class QFileDevice;
+
 namespace tarvik {
 
 // Replaces the file with the bytes as a whole: on any failure the old file stays as it was and
-// PlatformError carries the path and the reason.
+// PlatformError carries the path and the reason. Anything but a regular file (a device, a FIFO,
+// a folder) is refused instead of being replaced by one.
 void replaceFileContents(const QString& path, const QByteArray& bytes);
+
+// Opens the file device for writing, unbuffered, and writes all the bytes, so that a failing
+// write (a full disk) is reported with its own cause, not as a short count at the end. Throws
+// PlatformError naming `path` and the cause.
+void writeWholeFile(QFileDevice& file, const QByteArray& bytes, const QString& path);
 
 }  // namespace tarvik

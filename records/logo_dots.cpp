@@ -1,9 +1,12 @@
 #include "records/logo_dots.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
+
+#include "files/regular_file.h"
 
 namespace tarvik {
 
@@ -148,7 +151,12 @@ LogoPictureFile openLogoPicture(const QString& path) {
             .arg(LogoPictureMaxSide);
     };
 
-    QImageReader reader(path);
+    QFile file(path);
+    if (const QString reason = openRegularFile(file); !reason.isEmpty()) {
+        result.error = unreadable(reason);
+        return result;
+    }
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead()) {
         result.error = unreadable(reader.errorString());

@@ -1,11 +1,14 @@
 #include "records/logo.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "link/messages.h"
@@ -565,6 +568,66 @@ TEST_F(LogoPictureTest, HugeOrBrokenFilesAreRefusedWithAMessage) {
         EXPECT_EQ(f.w.imgGraphLogo.image(), before) << "the logo is kept";
     }
     EXPECT_TRUE(f.dialogs.errors.empty());
+}
+
+// Runs with the rights of an ordinary user, for a file that root could read anyway.
+class AsOrdinaryUser {
+  public:
+    AsOrdinaryUser() : root_(geteuid() == 0) {
+        if (root_) {
+            EXPECT_EQ(seteuid(65534), 0);
+        }
+    }
+    ~AsOrdinaryUser() {
+        if (root_) {
+            EXPECT_EQ(seteuid(0), 0);
+        }
+    }
+
+  private:
+    bool root_;
+};
+
+TEST_F(LogoPictureTest, OnlyAReadablePlainFileIsOpened) {
+    const QString fifo = path(QStringLiteral("fifo.png"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    whitePicture().save(&png, "PNG");
+    const QString locked = writeFile(QStringLiteral("locked.png"), png.data());
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+
+    struct Case {
+        QString file;
+        QString shownName;
+        QString reason;
+        bool asOrdinaryUser;
+    };
+    const Case cases[] = {
+        {fifo, QStringLiteral("fifo.png"), QStringLiteral("to je cev (FIFO), a ne obican fajl"),
+         false},
+        {QStringLiteral("/dev/zero"), QStringLiteral("zero"),
+         QStringLiteral("to je uredjaj, a ne obican fajl"), false},
+        {dir.path(), QFileInfo(dir.path()).fileName(),
+         QStringLiteral("to je folder, a ne obican fajl"), false},
+        {locked, QStringLiteral("locked.png"),
+         QStringLiteral("fajl ne moze da se otvori (Permission denied)"), true},
+    };
+    for (const Case& c : cases) {
+        f.dialogs.boxes.clear();
+        if (c.asOrdinaryUser) {
+            AsOrdinaryUser user;
+            open(c.file);
+        } else {
+            open(c.file);
+        }
+        ASSERT_EQ(f.dialogs.boxes.size(), 1u) << c.file.toStdString();
+        EXPECT_EQ(f.dialogs.boxes[0].caption, ErrorCaption);
+        EXPECT_EQ(f.dialogs.boxes[0].text,
+                  QStringLiteral("Slika iz fajla \"%1\" ne moze da se procita: %2")
+                      .arg(c.shownName, c.reason));
+        EXPECT_EQ(f.w.imgGraphLogo.image(), before) << "the logo is kept";
+    }
 }
 
 TEST_F(LogoPictureTest, CancelledDialogChangesNothing) {
