@@ -4,6 +4,7 @@
 #include <QIODevice>
 
 #include "files/atomic_file.h"
+#include "files/regular_file.h"
 #include "link/cp1251.h"
 #include "link/encodings.h"
 #include "link/messages.h"
@@ -42,8 +43,35 @@ QString unquoted(QString field) {
     return field;
 }
 
-// Reads one line ended by CR LF, LF or CR; false at the end of the input.
-bool readLine(QIODevice& in, QByteArray& line) {
+// The text a field may carry in the file: up to its first NUL, without the other control
+// characters below 0x20. The printer keeps none of them in a name (its read drops them), and a
+// line break would end the line; so the file never holds one, and what is saved loads back.
+QString fileText(const QString& text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch.unicode() == 0) {
+            break;
+        }
+        if (ch.unicode() >= 0x20) {
+            kept.append(ch);
+        }
+    }
+    return kept;
+}
+
+QString tooLongText(int line) {
+    return QStringLiteral(
+               "Red %1 fajla ima vise od %2 znakova, a red sa artiklom je mnogo kraci. "
+               "Ucitavanje je prekinuto na tom redu.")
+        .arg(line)
+        .arg(ArticlesCsvMaxLineLength);
+}
+
+// Reads line number `number`, ended by CR LF, LF or CR; false at the end of the input. A line
+// longer than ArticlesCsvMaxLineLength is refused as soon as the bound is passed, so that a file
+// without line ends is never read whole.
+bool readLine(QIODevice& in, QByteArray& line, int number) {
     line.clear();
     char ch = 0;
     bool any = false;
@@ -58,6 +86,9 @@ bool readLine(QIODevice& in, QByteArray& line) {
                 in.getChar(&next);
             }
             return true;
+        }
+        if (line.size() == ArticlesCsvMaxLineLength) {
+            throw PlatformError(tooLongText(number));
         }
         line.append(ch);
     }
@@ -79,12 +110,19 @@ QByteArray articlesCsvBytes(const Grid& sgArticles, QChar separator) {
     // letter, but a loaded one may hold any text, and an odd quote would swallow the fields
     // behind it on the next load.
     for (int r = 1; r <= ArticleCount; ++r) {
-        const QString line =
-            plain(sgArticles.cell(0, r), separator) + separator + quoted(sgArticles.cell(1, r)) +
-            separator + plain(sgArticles.cell(2, r), separator) + separator +
-            quoted(sgArticles.cell(3, r)) + separator + plain(sgArticles.cell(4, r), separator) +
-            separator + plain(sgArticles.cell(5, r), separator) + QStringLiteral("\r\n");
-        bytes.append(toCp1251(line));
+        const auto cell = [&sgArticles, r](int c) { return fileText(sgArticles.cell(c, r)); };
+        const QString line = plain(cell(0), separator) + separator + quoted(cell(1)) + separator +
+                             plain(cell(2), separator) + separator + quoted(cell(3)) + separator +
+                             plain(cell(4), separator) + separator + plain(cell(5), separator);
+        // A line the load would refuse is not written either.
+        if (line.size() > ArticlesCsvMaxLineLength) {
+            throw PlatformError(
+                QStringLiteral("Artikal %1 ne moze da se upise u fajl: njegov red bi imao vise od "
+                               "%2 znakova, a toliki red ne moze da se ucita.")
+                    .arg(r)
+                    .arg(ArticlesCsvMaxLineLength));
+        }
+        bytes.append(toCp1251(line + QStringLiteral("\r\n")));
     }
     return bytes;
 }
@@ -116,11 +154,11 @@ QStringList csvFields(const QString& line, int count, QChar separator) {
 int loadArticlesCsv(QIODevice& in, Grid& sgArticles, QChar separator) {
     int row = 0;
     QByteArray bytes;
-    while (row < ArticleCount && readLine(in, bytes)) {
+    while (row < ArticleCount && readLine(in, bytes, row + 1)) {
         ++row;
         const QStringList fields = csvFields(fromCp1251(bytes), 4, separator);
         for (int c = 0; c < 4; ++c) {
-            sgArticles.setCell(c, row, fields[c]);
+            sgArticles.setCell(c, row, fileText(fields[c]));
         }
         const QString& tax = fields[3];
         if (startsWithTaxDigit(tax)) {
@@ -154,8 +192,9 @@ void ArticlesCsv::btnAFLoadClick() {
     Grid& grid = c_.w.sgArticles;
     if (const auto path = c_.dialogs.openFileName(ArticlesCsvFileName, ArticlesCsvFilter)) {
         QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw PlatformError(QStringLiteral("%1: %2").arg(*path, file.errorString()));
+        if (const QString reason = openRegularFile(file); !reason.isEmpty()) {
+            throw PlatformError(
+                QStringLiteral("Fajl \"%1\" ne moze da se ucita: %2.").arg(*path, reason));
         }
         loadArticlesCsv(file, grid, c_.regional.listSeparator());
         file.close();

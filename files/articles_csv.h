@@ -16,7 +16,15 @@ inline const QString ArticlesCsvFilter =
     QStringLiteral("CSV fajlovi (*.csv)|*.csv|Svi fajlovi (*.*)|*.*");
 inline const QString ArticlesCsvFileName = QStringLiteral("artikli.CSV");
 
-// The article grid as file bytes: one Windows-1251 line per row 1 to 3000, ended by CR LF.
+// The longest line the load takes, line end not counted. The longest line a valid article
+// gives is about 130 bytes: a four-digit number, a 32-character name quoted with every quote
+// doubled (66), a price and two counters of at most about 20 each, a quoted tax letter and five
+// separators. A longer line is no article line (or a file without line ends) and is refused.
+inline constexpr int ArticlesCsvMaxLineLength = 512;
+
+// The article grid as file bytes: one Windows-1251 line per row 1 to 3000, ended by CR LF. Cells
+// are written as the load reads them back: up to a NUL, without other control characters.
+// Throws PlatformError for a row whose line would be longer than the load takes.
 QByteArray articlesCsvBytes(const Grid& sgArticles, QChar separator);
 
 // The first `count` fields of a line, extracted as the load reads them: a double quote flips the
@@ -25,8 +33,10 @@ QByteArray articlesCsvBytes(const Grid& sgArticles, QChar separator);
 QStringList csvFields(const QString& line, int count, QChar separator);
 
 // Loads up to 3000 lines into columns 0 to 3 of rows 1, 2, ...; returns the number of lines read.
-// Throws PlatformError when the device cannot be read or a tax field that begins with a digit
-// 0 to 8 is not a whole number (the rows before it, and that row's cells, are already filled).
+// A field ends at a NUL, and other control characters below 0x20 are dropped, as the printer
+// does with a name. Throws PlatformError when the device cannot be read, a line is longer than
+// ArticlesCsvMaxLineLength (the rows before it are filled) or a tax field that begins with a
+// digit 0 to 8 is not a whole number (the rows before it, and that row's cells, are filled).
 int loadArticlesCsv(QIODevice& in, Grid& sgArticles, QChar separator);
 
 // The save and load buttons of the article grid.

@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
 
 #include "link/cp1251.h"
 #include "link/encodings.h"
 #include "link/messages.h"
+#include "records/articles_transfer.h"
 #include "tests/support/form_fixture.h"
+#include "window/platform_error.h"
 
 namespace tarvik::testing {
 namespace {
@@ -157,6 +162,72 @@ TEST_P(ArticlesCsvRoundTrip, SaveThenLoadReproducesColumnsZeroToThree) {
     EXPECT_EQ(t.f.dialogs.boxes[1].text, Loaded);
 }
 
+TEST_P(ArticlesCsvRoundTrip, NamesWithControlCharactersMoveNoRowAndLoadBackAsSaved) {
+    CsvFixture t(GetParam() ? FixedRegional::comma() : FixedRegional::point());
+    auto& g = t.f.w.sgArticles;
+    const QChar nul(0);
+    struct NameCase {
+        QString inGrid;
+        QString loaded;  // what the file keeps of it
+    };
+    const NameCase cases[] = {
+        {QStringLiteral("Kar\nta"), QStringLiteral("Karta")},
+        {QStringLiteral("Dnevna\r\nkarta"), QStringLiteral("Dnevnakarta")},
+        {QStringLiteral("a\rb"), QStringLiteral("ab")},
+        {QStringLiteral("\"\n\";x"), QStringLiteral("\"\";x")},
+        {QStringLiteral("tab\there"), QStringLiteral("tabhere")},
+        {QStringLiteral("AB") + nul + QStringLiteral("CD"), QStringLiteral("AB")},
+        {nul + QStringLiteral("x"), QString()},
+        {QStringLiteral("del\x7F\"q\";,"), QStringLiteral("del\x7F\"q\";,")},
+        {QStringLiteral("\""), QStringLiteral("\"")},
+    };
+    const int count = static_cast<int>(std::size(cases));
+    for (int r = 1; r <= 3000; ++r) {
+        g.setCell(1, r, r <= count ? cases[r - 1].inGrid : QStringLiteral("N%1").arg(r));
+    }
+    t.f.dialogs.saveAnswers.push_back(t.path("a.csv"));
+    t.f.w.btnAFSave.click();
+    EXPECT_EQ(readFile(t.path("a.csv")).count("\r\n"), 3000);
+
+    CsvFixture fresh(GetParam() ? FixedRegional::comma() : FixedRegional::point());
+    auto& h = fresh.f.w.sgArticles;
+    fresh.f.dialogs.openAnswers.push_back(t.path("a.csv"));
+    fresh.f.w.btnAFLoad.click();
+    ASSERT_TRUE(fresh.f.dialogs.errors.empty()) << fresh.f.dialogs.errors[0].toStdString();
+    for (int r = 1; r <= count; ++r) {
+        EXPECT_EQ(h.cell(1, r).toStdU16String(), cases[r - 1].loaded.toStdU16String())
+            << "row " << r;
+    }
+    for (int r = 1; r <= 3000; ++r) {
+        ASSERT_EQ(h.cell(0, r), QString::number(r)) << "no row moves";
+        ASSERT_EQ(h.cell(2, r), g.cell(2, r));
+        ASSERT_EQ(h.cell(3, r), g.cell(3, r));
+    }
+    EXPECT_EQ(h.cell(1, 3000), QStringLiteral("N3000"));
+
+    // What was loaded is saved again byte for byte.
+    fresh.f.dialogs.saveAnswers.push_back(t.path("b.csv"));
+    fresh.f.w.btnAFSave.click();
+    EXPECT_EQ(readFile(t.path("b.csv")), readFile(t.path("a.csv")));
+}
+
+TEST(ArticlesCsvLoad, ANulEndsTheFieldAndNothingBehindItIsSent) {
+    CsvFixture t;
+    auto& g = t.f.w.sgArticles;
+    const char file[] =
+        "1;\"AB\0CD\";1\0"
+        "5;\"\xC6\"\r\n2;\"\tX\x01Y\x1F\";2,5;\"\xC0\"\r\n";
+    t.load(QByteArray(file, sizeof file - 1));
+    EXPECT_EQ(g.cell(1, 1), QStringLiteral("AB"));
+    EXPECT_EQ(g.cell(2, 1), QStringLiteral("1"));
+    EXPECT_EQ(g.cell(3, 1), TaxLetters()[5]);
+    EXPECT_EQ(g.cell(1, 2), QStringLiteral("XY"));
+    EXPECT_EQ(g.cell(2, 2), QStringLiteral("2,5"));
+    const auto payload = articleWritePayload(g, 1, QLatin1Char(','));
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(payload->mid(2, 32), QByteArray("AB") + QByteArray(30, '\0'));
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, ArticlesCsvRoundTrip, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "comma" : "point"; });
 
@@ -271,6 +342,86 @@ TEST(ArticlesCsvLoad, CancelledOrFailedLoad) {
     EXPECT_TRUE(t.f.dialogs.boxes.empty());
 }
 
+TEST(ArticlesCsvLoad, OnlyARegularFileIsOpened) {
+    CsvFixture t;
+    auto& g = t.f.w.sgArticles;
+    const QString fifo = t.path("fifo.csv");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    const Case cases[] = {
+        {fifo, QStringLiteral("to je cev (FIFO), a ne obican fajl")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("to je uredjaj, a ne obican fajl")},
+        {t.dir.path(), QStringLiteral("to je folder, a ne obican fajl")},
+        {t.path("missing.csv"),
+         QStringLiteral("fajl ne moze da se otvori (No such file or directory)")},
+    };
+    g.select(2, 40);
+    for (const Case& c : cases) {
+        t.f.dialogs.errors.clear();
+        t.f.dialogs.openAnswers.push_back(c.path);
+        t.f.w.btnAFLoad.click();
+        ASSERT_EQ(t.f.dialogs.errors.size(), 1u) << c.path.toStdString();
+        EXPECT_EQ(t.f.dialogs.errors[0],
+                  QStringLiteral("Fajl \"%1\" ne moze da se ucita: %2.").arg(c.path, c.reason));
+        EXPECT_TRUE(t.f.dialogs.boxes.empty());
+        EXPECT_EQ(g.cell(0, 1), QStringLiteral("1"));
+        EXPECT_EQ(g.selectedRow(), 40) << "the load stopped before showing row 1";
+    }
+}
+
+TEST(ArticlesCsvLoad, ALineLongerThanAnyArticleLineStopsTheLoadWithoutReadingOn) {
+    const QByteArray good("1;\"A\";1;0\r\n2;\"B\";2;1\r\n");
+    struct Case {
+        QByteArray third;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"3;\"" + QByteArray(ArticlesCsvMaxLineLength - 8, 'c') + "\";3;2\r\n", false},
+        {"3;\"" + QByteArray(ArticlesCsvMaxLineLength - 7, 'c') + "\";3;2\r\n", true},
+        {QByteArray(3 * 1024 * 1024, 'x'), true},  // a file without line end
+    };
+    for (const Case& c : cases) {
+        CsvFixture t;
+        auto& g = t.f.w.sgArticles;
+        t.load(good + c.third);
+        EXPECT_EQ(g.cell(1, 2), QStringLiteral("B"));
+        if (!c.refused) {
+            EXPECT_EQ(g.cell(1, 3).size(), ArticlesCsvMaxLineLength - 8);
+            EXPECT_TRUE(t.f.dialogs.errors.empty());
+            continue;
+        }
+        ASSERT_EQ(t.f.dialogs.errors.size(), 1u);
+        EXPECT_EQ(t.f.dialogs.errors[0],
+                  QStringLiteral("Red 3 fajla ima vise od 512 znakova, a red sa artiklom je mnogo "
+                                 "kraci. Ucitavanje je prekinuto na tom redu."));
+        EXPECT_TRUE(t.f.dialogs.boxes.empty());
+        EXPECT_EQ(g.cell(0, 3), QStringLiteral("3"));
+        EXPECT_EQ(g.cell(1, 3), QString());
+
+        // The read stops right behind the bound.
+        QFile file(t.path("in.csv"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_THROW(loadArticlesCsv(file, g, QLatin1Char(';')), PlatformError);
+        EXPECT_LE(file.pos(), good.size() + ArticlesCsvMaxLineLength + 1);
+    }
+}
+
+TEST(ArticlesCsvSave, ARowTheLoadWouldRefuseIsNotSaved) {
+    CsvFixture t;
+    t.f.w.sgArticles.setCell(1, 7, QString(ArticlesCsvMaxLineLength, u'"'));
+    t.f.dialogs.saveAnswers.push_back(t.path("a.csv"));
+    t.f.w.btnAFSave.click();
+    ASSERT_EQ(t.f.dialogs.errors.size(), 1u);
+    EXPECT_EQ(t.f.dialogs.errors[0],
+              QStringLiteral("Artikal 7 ne moze da se upise u fajl: njegov red bi imao vise od "
+                             "512 znakova, a toliki red ne moze da se ucita."));
+    EXPECT_TRUE(t.f.dialogs.boxes.empty());
+    EXPECT_FALSE(QFile::exists(t.path("a.csv")));
+}
+
 // Limits the size of files this process may write, so that a save fails part-way.
 class FileSizeLimit {
   public:
@@ -301,9 +452,22 @@ TEST(ArticlesCsvSave, FailedSaveLeavesTheOldFileAndReportsTheError) {
         t.f.w.btnAFSave.click();
     }
     ASSERT_EQ(t.f.dialogs.errors.size(), 1u);
+    // The cause the system gave, not an unknown error found at the end.
+    EXPECT_EQ(t.f.dialogs.errors[0],
+              QStringLiteral("%1: %2").arg(t.path("a.csv"), qt_error_string(EFBIG)));
     EXPECT_TRUE(t.f.dialogs.boxes.empty());
     EXPECT_EQ(readFile(t.path("a.csv")), old);
     EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files), QStringList{"a.csv"});
+
+    // Anything but a regular file is left as it is.
+    const QString fifo = t.path("fifo.csv");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    t.f.dialogs.saveAnswers.push_back(fifo);
+    t.f.w.btnAFSave.click();
+    ASSERT_EQ(t.f.dialogs.errors.size(), 2u);
+    EXPECT_EQ(t.f.dialogs.errors[1], fifo + QStringLiteral(": to je cev (FIFO), a ne obican fajl"));
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+    t.f.dialogs.errors.pop_back();
 
     t.f.dialogs.saveAnswers.push_back(t.path("no/such/dir/a.csv"));
     t.f.w.btnAFSave.click();
