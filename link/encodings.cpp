@@ -1,8 +1,10 @@
 #include "link/encodings.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <system_error>
 
 #include "link/cp1251.h"
 
@@ -78,14 +80,53 @@ QTime DecodeBcdTime(uint8_t hour, uint8_t minute, uint8_t second) {
     return QTime(h, m, s, 0);
 }
 
+namespace {
+
+// The decimal order of a number written as [-]digits[.digits][e[+-]digits]: positive for a
+// magnitude of 1 and more, zero or negative below 1. Only its sign is used.
+long long decimalOrder(std::string_view plain) {
+    if (!plain.empty() && plain.front() == '-') {
+        plain.remove_prefix(1);
+    }
+    const std::size_t e = std::min(plain.find('e'), plain.size());
+    const std::string_view mantissa = plain.substr(0, e);
+    const std::size_t mark = std::min(mantissa.find('.'), mantissa.size());
+    const std::string_view whole = mantissa.substr(0, mark);
+    const std::size_t firstWhole = whole.find_first_not_of('0');
+    long long order = 0;
+    if (firstWhole != std::string_view::npos) {
+        order = static_cast<long long>(whole.size() - firstWhole);
+    } else if (mark < mantissa.size()) {
+        const std::string_view fraction = mantissa.substr(mark + 1);
+        order = -static_cast<long long>(std::min(fraction.find_first_not_of('0'), fraction.size()));
+    }
+    if (e < plain.size()) {
+        std::string_view exponent = plain.substr(e + 1);
+        const bool negative = !exponent.empty() && exponent.front() == '-';
+        if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+')) {
+            exponent.remove_prefix(1);
+        }
+        long long value = 0;
+        for (const char c : exponent) {
+            value = std::min(value * 10 + (c - '0'), 1'000'000'000LL);  // saturates
+        }
+        order += negative ? -value : value;
+    }
+    return order;
+}
+
+}  // namespace
+
 QString FloatToStr(double value, QChar decimalSeparator) {
     if (value == 0) {
         return QStringLiteral("0");
     }
-    // %g at 15 significant digits drops trailing zeros: the general form, e.g. 20, 12.5, 0.07.
+    // The general form at 15 significant digits drops trailing zeros: 20, 12.5, 0.07, 1e+15.
+    // std::to_chars writes it as printf("%.15g") does in the C locale, whatever locale is set.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    QString text = QString::fromLatin1(buffer);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
     text.replace(QLatin1Char('.'), decimalSeparator);
     return text;
 }
@@ -94,51 +135,51 @@ std::optional<double> StrToFloat(const QString& text, QChar decimalSeparator) {
     const QString t = text.trimmed();
     qsizetype i = 0;
     const qsizetype n = t.size();
-    QByteArray plain;
-    if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
-        plain.append(static_cast<char>(t[i].unicode()));
-        ++i;
-    }
-    int mantissaDigits = 0;
-    while (i < n && t[i].isDigit() && t[i].unicode() < 0x80) {
-        plain.append(static_cast<char>(t[i].unicode()));
-        ++i;
-        ++mantissaDigits;
-    }
-    if (i < n && t[i] == decimalSeparator) {
-        plain.append('.');
-        ++i;
-        while (i < n && t[i].isDigit() && t[i].unicode() < 0x80) {
-            plain.append(static_cast<char>(t[i].unicode()));
-            ++i;
-            ++mantissaDigits;
+    // The number rewritten with a point for std::from_chars, which ignores the C locale.
+    std::string plain;
+    const auto takeDigits = [&] {
+        int count = 0;
+        for (; i < n && t[i] >= u'0' && t[i] <= u'9'; ++i, ++count) {
+            plain += static_cast<char>(t[i].unicode());
         }
+        return count;
+    };
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) {
+        if (t[i] == u'-') {
+            plain += '-';
+        }
+        ++i;
+    }
+    int mantissaDigits = takeDigits();
+    if (i < n && t[i] == decimalSeparator) {
+        plain += '.';
+        ++i;
+        mantissaDigits += takeDigits();
     }
     if (mantissaDigits == 0) {
         return std::nullopt;
     }
-    if (i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
-        plain.append('e');
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        plain += 'e';
         ++i;
-        if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
-            plain.append(static_cast<char>(t[i].unicode()));
+        if (i < n && (t[i] == u'+' || t[i] == u'-')) {
+            plain += static_cast<char>(t[i].unicode());
             ++i;
         }
-        int exponentDigits = 0;
-        while (i < n && t[i].isDigit() && t[i].unicode() < 0x80) {
-            plain.append(static_cast<char>(t[i].unicode()));
-            ++i;
-            ++exponentDigits;
-        }
-        if (exponentDigits == 0) {
+        if (takeDigits() == 0) {
             return std::nullopt;
         }
     }
     if (i != n) {
         return std::nullopt;
     }
-    const double value = std::strtod(plain.constData(), nullptr);
-    if (!std::isfinite(value)) {
+    double value = 0;
+    const char* const end = plain.data() + plain.size();
+    const auto result = std::from_chars(plain.data(), end, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range && decimalOrder(plain) <= 0) {
+        return plain.front() == '-' ? -0.0 : 0.0;  // too small for a double: zero, as strtod has it
+    }
+    if (result.ec != std::errc{} || result.ptr != end) {
         return std::nullopt;
     }
     return value;

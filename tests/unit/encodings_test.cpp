@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <clocale>
+#include <string>
 
 #include "link/cp1251.h"
 
@@ -95,14 +97,36 @@ TEST(Encodings, StrToFloatFollowsTheRegionalMark) {
     const QChar comma(QLatin1Char(','));
     const QChar point(QLatin1Char('.'));
     const Case cases[] = {
-        {"12", comma, 12.0}, {"12,5", comma, 12.5}, {" 0,01 ", comma, 0.01}, {",5", comma, 0.5},
-        {"-0", comma, -0.0}, {"1e2", comma, 100.0}, {"12.5", comma, {}},     {"12.5", point, 12.5},
-        {"12,5", point, {}}, {"5-", comma, {}},     {"abc", comma, {}},      {"", comma, {}},
-        {"-", comma, {}},    {"1e", comma, {}},     {"1 000", comma, {}},
+        {"12", comma, 12.0},  {"12,5", comma, 12.5},      {" 0,01 ", comma, 0.01},
+        {",5", comma, 0.5},   {"-0", comma, -0.0},        {"1e2", comma, 100.0},
+        {"12.5", comma, {}},  {"12.5", point, 12.5},      {"12,5", point, {}},
+        {"5-", comma, {}},    {"abc", comma, {}},         {"", comma, {}},
+        {"-", comma, {}},     {"1e", comma, {}},          {"1 000", comma, {}},
+        {"+1,5", comma, 1.5}, {"1e-400", comma, 0.0},     {"0,0001e-320", comma, 0.0},
+        {"1e400", comma, {}}, {"1000e-50", comma, 1e-47}, {"1e+2", point, 100.0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StrToFloat(QLatin1String(c.text), c.mark), c.expected) << c.text;
     }
+}
+
+// The window program's start-up sets the C library locale from the environment; a Serbian user
+// runs it under a comma locale. The number texts must not follow it.
+TEST(Encodings, NumbersIgnoreTheCLibraryLocale) {
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "sr_RS.UTF-8@latin"), nullptr)
+        << "the locale sr_RS.UTF-8@latin is missing: run scripts/install-deps";
+    const QChar comma(QLatin1Char(','));
+    const QChar point(QLatin1Char('.'));
+    EXPECT_EQ(StrToFloat(QStringLiteral("120,50"), comma), 120.5);
+    EXPECT_EQ(StrToFloat(QStringLiteral("79,99"), comma), 79.99);
+    EXPECT_EQ(StrToFloat(QStringLiteral("5.5"), point), 5.5);
+    EXPECT_EQ(StrToFloat(QStringLiteral("2,5e1"), comma), 25.0);
+    EXPECT_EQ(FloatToStr(12.5, point), QStringLiteral("12.5"));
+    EXPECT_EQ(FloatToStr(0.07, comma), QStringLiteral("0,07"));
+    EXPECT_EQ(AmountText(12050, point), QStringLiteral("120.5"));
+    EXPECT_EQ(AmountText(7999, comma), QStringLiteral("79,99"));
+    std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST(Encodings, TaxLetterIndex) {
