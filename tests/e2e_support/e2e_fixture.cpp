@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 
+#include "platform/qt_regional.h"
+
 #include "tests/e2e_support/event_wait.h"
 
 namespace tarvik::testing {
@@ -13,8 +15,15 @@ constexpr int ChainPauseMs = 300;
 }  // namespace
 
 E2eFixture::E2eFixture(FixedRegional r, const QStringList& simulatorArguments)
+    : E2eFixture(std::make_unique<FixedRegional>(r), simulatorArguments) {}
+
+E2eFixture::E2eFixture(SystemRegional, const QStringList& simulatorArguments)
+    : E2eFixture(std::make_unique<QtRegional>(), simulatorArguments) {}
+
+E2eFixture::E2eFixture(std::unique_ptr<Regional> r, const QStringList& simulatorArguments)
     : simulator(simulatorArguments),
-      regional(r),
+      ownRegional(std::move(r)),
+      regional(*ownRegional),
       form(Platform{port, timers, dialogs, regional}),
       w(form.w),
       window(form, simulator.portName()) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "app/main_window.h"
 #include "form/main_form.h"
@@ -18,8 +19,12 @@ namespace tarvik::testing {
 // SimulatorProcess over a pseudo-terminal. Only the dialogs are scripted.
 class E2eFixture {
   public:
+    explicit E2eFixture(std::unique_ptr<Regional> regional, const QStringList& simulatorArguments);
     explicit E2eFixture(FixedRegional regional = FixedRegional::comma(),
                         const QStringList& simulatorArguments = {});
+    // With the regional settings the window program itself uses (the process locale).
+    struct SystemRegional {};
+    explicit E2eFixture(SystemRegional, const QStringList& simulatorArguments = {});
     ~E2eFixture();
 
     // Processes events until the condition holds or the time runs out.
@@ -39,7 +44,8 @@ class E2eFixture {
     QtSerialPort port;
     QtTimerFactory timers;
     FakeDialogs dialogs;
-    FixedRegional regional;
+    std::unique_ptr<Regional> ownRegional;
+    Regional& regional;
     MainForm form;
     MainWindowState& w;
     MainWindow window;
