@@ -91,6 +91,15 @@ void LineSession::sendUnsolicited(const std::vector<Bytes>& frames, TimePoint no
 }
 
 void LineSession::disconnect() {
+    // Requests that arrived whole before the line closed still reach the device (the tool sends
+    // the leave request and closes the port at once), whatever moment the line model gives them.
+    while (rx_.pending() > 0) {
+        const TimePoint at = rx_.arrivalOf(std::min(parser_.bytesNeeded(), rx_.pending()) - 1);
+        const Bytes batch = rx_.take(std::min(parser_.bytesNeeded(), rx_.pending()));
+        for (const Request& request : parser_.feed(batch)) {
+            handleRequest(request, at);
+        }
+    }
     parser_.reset();
     logSkipped();
     rx_.clear();

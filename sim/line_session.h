@@ -42,7 +42,8 @@ class LineSession {
     // Frames the device sends on its own account (the 0x96 totals-cleared reply).
     void sendUnsolicited(const std::vector<Bytes>& frames, TimePoint now);
 
-    // The tool has closed the line: half frames and unsent replies are lost.
+    // The tool has closed the line: whole requests received are still handled; half frames and
+    // unsent replies are lost.
     void disconnect();
 
   private:

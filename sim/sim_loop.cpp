@@ -85,6 +85,8 @@ void runLoop(PtyLine& line, LineSession& session, FrameLog& log, const LoopConfi
     bool hung_up = false;
     bool running = true;
     auto dropLine = [&] {
+        // What the tool wrote just before closing is still waiting; take it before the flush.
+        readLine(line.fd(), session);
         session.disconnect();
         unwritten.clear();
         line.discardUnread();

@@ -177,6 +177,21 @@ TEST(LineSession, DisconnectLosesUnsentReplies) {
     EXPECT_FALSE(s.session().nextWake().has_value());
 }
 
+TEST(LineSession, RequestsReceivedBeforeADisconnectAreStillHandled) {
+    // The tool sends the leave request and closes the port at once; on a paced line the
+    // request's wire time has not even passed when the hang-up is seen.
+    for (const SessionTiming& timing : {SessionTiming{}, pacedTiming()}) {
+        Session s({}, timing);
+        s.exchange(kEnter, t0, t0 + milliseconds(100));
+        ASSERT_EQ(s.device().mode(), ServiceMode::Full);
+        s.session().receive(hex("5F 10 00 0D 5F 30"), t0 + milliseconds(200));
+        s.session().disconnect();
+        EXPECT_EQ(s.device().mode(), ServiceMode::Off) << timing.line.paced;
+        EXPECT_NE(s.log().find("RX 5F 10 00 0D"), std::string::npos) << s.log();
+        EXPECT_FALSE(s.session().nextWake().has_value());
+    }
+}
+
 TEST(LineSession, UnsolicitedFramesGoOutThroughTheFaults) {
     Session s({.junk = true});
     s.session().sendUnsolicited(clearConductorTotals(s.device(), 3), t0);

@@ -201,6 +201,22 @@ TEST(OverAPty, ATerminalOpenedAgainGetsNoStaleReply) {
     std::filesystem::remove(log);
 }
 
+TEST(OverAPty, ALeaveRequestSentRightBeforeClosingIsHandled) {
+    const std::string log = tempPath("leave.log");
+    std::filesystem::remove(log);
+    SimProcess sim({"--exit-on-stdin-eof", "--paced", "--log", log});
+    const std::string path = sim.firstLine();
+    {
+        Port port(path);
+        ASSERT_EQ(port.exchange(hex("5F 00 02 54 41 0D"), 6).size(), 6u);
+        port.send(hex("5F 10 00 0D"));  // and closed at once, as the tool does on closing
+    }
+    EXPECT_TRUE(waitForText(log, "RX 5F 10 00 0D"));
+    sim.closeStdin();
+    EXPECT_EQ(sim.wait(), 0);
+    std::filesystem::remove(log);
+}
+
 TEST(OverAPty, SignalsClearTotalsAndStop) {
     SimProcess sim({"--clear-conductor", "3"});
     Port port(sim.firstLine());
