@@ -87,37 +87,56 @@ struct Session {
     bool ready = false;
 };
 
+// Every figure comes from the means over the iterations, as the reported time does.
 void runTransfer(benchmark::State& state, bool paced, bool write, int exchanges) {
     const QStringList arguments = paced ? QStringList{QStringLiteral("--paced")} : QStringList{};
+    double seconds = 0;
+    double wireSeconds = 0;
+    double bytes = 0;
+    double residentKiBAfterRead = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto session = std::make_unique<Session>(arguments);
+        // Another printer than the project's simulator is not paced by our --paced option, so
+        // a ratio to the wire time would compare with a line speed nobody set.
+        if (paced && !session->simulator.isOwnSimulator()) {
+            state.SkipWithError(
+                "--paced is dropped for TARVIK_SIM or TARVIK_E2E_PORT: no ratio to wire time");
+            return;
+        }
         // The write button comes alive only after a read in the same session.
         if (!session->ready || (write && session->transfer(session->form.w.btnARead) < 0)) {
             state.SkipWithError("the simulator did not enter service mode or read the articles");
             return;
         }
         state.ResumeTiming();
-        const double seconds =
+        const double took =
             session->transfer(write ? session->form.w.BtnAWrite : session->form.w.btnARead);
-        if (seconds < 0) {
+        if (took < 0) {
             state.SkipWithError("the transfer did not end cleanly");
             return;
         }
-        state.SetIterationTime(seconds);
-        state.counters["exchanges_per_s"] = exchanges / seconds;
-        state.counters["bytes"] =
-            static_cast<double>(session->counting.written + session->counting.read);
-        if (paced) {
-            state.counters["ratio_to_wire"] = seconds / session->wireSeconds();
-            state.counters["wire_s"] = session->wireSeconds();
-        }
-        if (!write) {
-            state.counters["rss_kib_after_read"] = static_cast<double>(residentKiB());
-        }
+        state.SetIterationTime(took);
+        seconds += took;
+        wireSeconds += session->wireSeconds();
+        bytes += static_cast<double>(session->counting.written + session->counting.read);
+        residentKiBAfterRead += static_cast<double>(residentKiB());
         state.PauseTiming();
         session.reset();
         state.ResumeTiming();
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    if (iterations == 0 || seconds <= 0) {
+        return;
+    }
+    state.counters["exchanges_per_s"] = exchanges * iterations / seconds;
+    state.counters["bytes"] = bytes / iterations;
+    if (paced) {
+        state.counters["ratio_to_wire"] = seconds / wireSeconds;
+        state.counters["wire_s"] = wireSeconds / iterations;
+    }
+    if (!write) {
+        state.counters["rss_kib_after_read"] = residentKiBAfterRead / iterations;
     }
 }
 
