@@ -23,6 +23,7 @@
 #include "link/encodings.h"
 #include "tests/e2e_support/crlf_lines.h"
 #include "tests/e2e_support/e2e_fixture.h"
+#include "tests/e2e_support/status_record.h"
 
 namespace tarvik::testing {
 namespace {
@@ -183,18 +184,6 @@ QString writeArticles(const QTemporaryDir& dir, const QString& name,
         bytes += fileLine(a, separator, ++r);
     }
     return writeFile(dir, name, bytes);
-}
-
-// Every non-empty text the status line shows, in order: the line clears itself a few seconds
-// after it changes, so a test looks at this record rather than at the line now.
-std::shared_ptr<QStringList> recordStatus(EditLine& line) {
-    auto texts = std::make_shared<QStringList>();
-    line.changed.connect([texts, &line] {
-        if (!line.text().isEmpty()) {
-            texts->append(line.text());
-        }
-    });
-    return texts;
 }
 
 class ArticlesE2e : public ::testing::TestWithParam<Locale> {

@@ -27,6 +27,7 @@
 #include "link/cp1251.h"
 #include "tests/e2e_support/crlf_lines.h"
 #include "tests/e2e_support/e2e_fixture.h"
+#include "tests/e2e_support/status_record.h"
 
 namespace tarvik::testing {
 namespace {
@@ -251,8 +252,14 @@ class ReadOutE2e : public ::testing::TestWithParam<Locale> {
     QChar decimal() const { return locale() == Locale::Comma ? QChar(u',') : QChar(u'.'); }
     QChar separator() const { return locale() == Locale::Comma ? QChar(u';') : QChar(u','); }
 
+    // The last message the status line showed, though it may have cleared itself since.
+    QString lastStatus() const {
+        return status_ && !status_->isEmpty() ? status_->last() : QString();
+    }
+
     std::unique_ptr<E2eFixture> start(const QStringList& simulatorArguments = {}) {
         auto f = std::make_unique<E2eFixture>(regionalOf(locale()), simulatorArguments);
+        status_ = recordStatus(f->w.edtStatus);
         if (f->simulator.portName().isEmpty()) {
             ADD_FAILURE() << f->simulator.error().toStdString();
             return nullptr;
@@ -380,6 +387,9 @@ class ReadOutE2e : public ::testing::TestWithParam<Locale> {
         const QString cents = parts[1].size() == 1 ? parts[1] + QLatin1Char('0') : parts[1];
         return parts[0].toULongLong() * 100 + cents.toULongLong();
     }
+
+  private:
+    std::shared_ptr<QStringList> status_;
 };
 
 // ---- current state and conductor totals -------------------------------------------------------
@@ -391,7 +401,7 @@ TEST_P(ReadOutE2e, CurrentStateCarriesTheAdministratorsTotal) {
     const QStringList conductorFields{w.ONum.text(), w.OQTY.text(), w.OTTL.text()};
     ASSERT_TRUE(f->clickAndWait(QStringLiteral("BtnGetCurent")));
     EXPECT_TRUE(f->dialogs.boxes.empty()) << f->shownBoxes().toStdString();
-    EXPECT_EQ(w.edtStatus.text(), ReadDone);
+    EXPECT_EQ(lastStatus(), ReadDone);
     EXPECT_FALSE(f->form.engine.StateTotalsPending);
     for (const EditLine* number : {&w.CB, &w.CT, &w.CTL, &w.CTEJ}) {
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+$")).match(number->text()).hasMatch())
@@ -452,7 +462,7 @@ TEST_P(ReadOutE2e, ConductorTotalsReadAndSavedToTheirFile) {
     type(*f, QStringLiteral("ONum"), QStringLiteral("03"));
     ASSERT_TRUE(f->clickAndWait(QStringLiteral("BtnReadOp")));
     EXPECT_TRUE(f->dialogs.boxes.empty()) << f->shownBoxes().toStdString();
-    EXPECT_EQ(w.edtStatus.text(), ReadDone);
+    EXPECT_EQ(lastStatus(), ReadDone);
     EXPECT_EQ(w.ONum.text(), QStringLiteral("3"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+$")).match(w.OQTY.text()).hasMatch());
     expectAmount(w.OTTL.text());
@@ -534,10 +544,11 @@ TEST_P(ReadOutE2e, UnsolicitedTotalsClearedReply) {
     ASSERT_TRUE(f->simulator.signal(SIGUSR1));
     ASSERT_TRUE(f->waitUntil([&] { return w.ONum.text() == QStringLiteral("3"); }, 10000))
         << "sold before: " << soldBefore.toStdString();
-    f->pump(100);
+    const QString cleared = QStringLiteral("Podaci uspesno nulirani");
+    ASSERT_TRUE(f->waitUntil([&] { return lastStatus() == cleared; }, 10000))
+        << lastStatus().toStdString();
     EXPECT_EQ(w.OQTY.text(), QStringLiteral("0"));
     EXPECT_EQ(w.OTTL.text(), QStringLiteral("0"));
-    EXPECT_EQ(w.edtStatus.text(), QStringLiteral("Podaci uspesno nulirani"));
     EXPECT_EQ(w.CTTL.text(), grandTotal);
     EXPECT_TRUE(w.page.enabled());
     EXPECT_FALSE(f->form.engine.AwaitingReply);
@@ -555,7 +566,7 @@ TEST_P(ReadOutE2e, UnsolicitedTotalsClearedReply) {
     EXPECT_EQ(w.ONum.text(), QStringLiteral("3"));
     EXPECT_EQ(w.OQTY.text(), QStringLiteral("0"));
     EXPECT_EQ(w.OTTL.text(), QStringLiteral("0") + decimal() + QStringLiteral("00"));
-    EXPECT_EQ(w.edtStatus.text(), ReadDone);
+    EXPECT_EQ(lastStatus(), ReadDone);
 }
 
 TEST_P(ReadOutE2e, UnsolicitedReplyDuringAReadDoesNotBreakIt) {
@@ -578,7 +589,7 @@ TEST_P(ReadOutE2e, UnsolicitedReplyDuringAReadDoesNotBreakIt) {
     ASSERT_TRUE(f->waitIdle(60000));
     EXPECT_TRUE(f->dialogs.boxes.empty()) << f->shownBoxes().toStdString();
     EXPECT_TRUE(w.BtnBFSave.enabled());
-    EXPECT_EQ(w.edtStatus.text(), ReadDone);
+    EXPECT_EQ(lastStatus(), ReadDone);
     expectRowsInPlace(w.sgDnevni, 1, 250, true);
     for (int r = 1; r <= 250; ++r) {
         ASSERT_EQ(w.sgDnevni.cell(0, r), QString::number(r));
@@ -605,7 +616,7 @@ TEST_P(ReadOutE2e, WholeRangeOfDailyReportsSavedToTheirFile) {
     const bool own = ownSimulatorConfigured();
     if (own) {
         ASSERT_TRUE(complete);
-        EXPECT_EQ(w.edtStatus.text(), ReadDone);
+        EXPECT_EQ(lastStatus(), ReadDone);
         for (int n = 1; n <= GridRows; ++n) {
             if (reportHeld(n)) {
                 ASSERT_EQ(gridRow(w.sgDnevni, n), reportRow(sampleReport(n), f->regional))
@@ -652,7 +663,7 @@ TEST_P(ReadOutE2e, DailyReportsTheDeviceSkipped) {
     type(*f, QStringLiteral("BNumDo"), QStringLiteral("500"));
     ASSERT_TRUE(f->clickAndWait(QStringLiteral("BtnBlockGet")));
     EXPECT_FALSE(w.BtnBFSave.enabled());
-    EXPECT_NE(w.edtStatus.text(), ReadDone);
+    EXPECT_NE(lastStatus(), ReadDone);
     EXPECT_TRUE(rowEmpty(w.sgDnevni, 1));
     EXPECT_TRUE(rowEmpty(w.sgDnevni, 2));
 
@@ -661,7 +672,7 @@ TEST_P(ReadOutE2e, DailyReportsTheDeviceSkipped) {
     type(*f, QStringLiteral("BNumDo"), QStringLiteral("2003"));
     ASSERT_TRUE(f->clickAndWait(QStringLiteral("BtnBlockGet")));
     EXPECT_TRUE(w.BtnBFSave.enabled());
-    EXPECT_EQ(w.edtStatus.text(), ReadDone);
+    EXPECT_EQ(lastStatus(), ReadDone);
     for (const int r : {1, 2, 3}) {
         EXPECT_TRUE(rowEmpty(w.sgDnevni, r)) << "row " << r;
     }
@@ -684,7 +695,7 @@ TEST_P(ReadOutE2e, DailyReportWalkEndsPastTheLastReport) {
     EXPECT_TRUE(f->dialogs.boxes.empty()) << f->shownBoxes().toStdString();
     // Reports 30 to 250 are there; the device's answer after its last one ends the read.
     EXPECT_FALSE(w.BtnBFSave.enabled());
-    EXPECT_NE(w.edtStatus.text(), ReadDone);
+    EXPECT_NE(lastStatus(), ReadDone);
     expectRowsInPlace(w.sgDnevni, 30, 250, true);
     EXPECT_TRUE(rowEmpty(w.sgDnevni, 222));
     for (int r = 1; r <= 221; ++r) {
@@ -723,7 +734,7 @@ TEST_P(ReadOutE2e, TicketRangeSavedToTheirFile) {
         ASSERT_FALSE(ownSimulatorConfigured()) << "the simulator holds these tickets";
         GTEST_SKIP() << "the printer does not hold tickets up to " << Last;
     }
-    EXPECT_EQ(w.edtStatus.text(), ReadDone);
+    EXPECT_EQ(lastStatus(), ReadDone);
     if (ownSimulatorConfigured()) {
         const QRegularExpression discount(QStringLiteral("^(0|25|50|100)$"));
         for (int r = 1; r <= Last - First + 1; ++r) {

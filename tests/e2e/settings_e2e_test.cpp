@@ -20,6 +20,7 @@
 #include "app/grid_view.h"
 #include "link/messages.h"
 #include "tests/e2e_support/e2e_fixture.h"
+#include "tests/e2e_support/status_record.h"
 
 namespace tarvik::testing {
 namespace {
@@ -44,18 +45,6 @@ FixedRegional regionalOf(Locale locale) {
 template <typename T>
 T* widgetOf(E2eFixture& f, const QString& name) {
     return qobject_cast<T*>(f.window.control(name));
-}
-
-// Every non-empty text the status line shows, in order. The line clears itself a few seconds
-// after it changes, so a test looks at this record rather than at the line's text now.
-std::shared_ptr<QStringList> recordStatus(EditLine& line) {
-    auto texts = std::make_shared<QStringList>();
-    line.changed.connect([texts, &line] {
-        if (!line.text().isEmpty()) {
-            texts->append(line.text());
-        }
-    });
-    return texts;
 }
 
 QString lastOf(const QStringList& texts) {
