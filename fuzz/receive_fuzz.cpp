@@ -53,10 +53,42 @@ class Script {
     std::abort();
 }
 
-// The place to check that at most one request is outstanding: a request awaiting its reply
-// always has its reply timer running, so it is re-sent or given up in time; none awaiting
-// means the timer is off. Kept to what the engine shows from outside, as its inner state is
-// its own.
+// Watches the line: a new request goes out only when none is outstanding (the last one was
+// answered, given up or cancelled), unless the user pressed a button outside the tab pages,
+// whose request takes the place of the outstanding one. Re-sends repeat the outstanding one.
+class RequestsInFlight {
+  public:
+    RequestsInFlight(TransactionEngine& engine, FakeSerialPort& port) {
+        engine.linkEvent.connect([this](LinkEvent event, const QByteArray&) {
+            if (event == LinkEvent::Resent) {
+                resending_ = true;
+            } else if (event == LinkEvent::Answered || event == LinkEvent::GaveUp ||
+                       event == LinkEvent::Cancelled) {
+                outstanding_ = false;
+            }
+        });
+        port.onWrite = [this](const QByteArray&) {
+            if (resending_) {
+                resending_ = false;
+                return;
+            }
+            if (outstanding_ && !supersedeAllowed_) {
+                fail("a second request went out while one was outstanding");
+            }
+            outstanding_ = true;
+        };
+    }
+    // The next step is a click on a button outside the tab pages (or the window closing).
+    void allowSupersede(bool on) { supersedeAllowed_ = on; }
+
+  private:
+    bool outstanding_ = false;
+    bool resending_ = false;
+    bool supersedeAllowed_ = false;
+};
+
+// After every step: a request awaiting its reply always has its reply timer running, so it is
+// re-sent or given up in time; none awaiting means the timer is off.
 void checkAtMostOneRequestOutstanding(MainForm& form) {
     TransactionEngine& engine = form.engine;
     if (engine.AwaitingReply && !engine.replyTimer().isEnabled()) {
@@ -83,6 +115,7 @@ void run(Script& script) {
     w.BtnServiceMode.click();
     port.deliver(FormFixture::frame(Code::EnterService, QByteArray::fromHex("5441")));
     const std::vector<Button*> buttons = w.buttons();
+    RequestsInFlight inFlight(form->engine, port);
 
     while (!script.done()) {
         switch (script.byte() % 8) {
@@ -106,9 +139,19 @@ void run(Script& script) {
             case 4:  // time passes: up to about ten seconds
                 clock.advance(static_cast<long long>(script.byte()) * 40);
                 break;
-            case 5:
-                buttons[script.byte() % buttons.size()]->click();
+            case 5: {
+                // The tab pages hold every record button; while a request is outstanding they
+                // are disabled and take no clicks.
+                Button* button = buttons[script.byte() % buttons.size()];
+                const bool outsidePages = button == &w.BtnCom || button == &w.BtnServiceMode ||
+                                          button == &w.BtnClose || button == &w.BtnOtkaz;
+                if (outsidePages || w.page.enabled()) {
+                    inFlight.allowSupersede(outsidePages);
+                    button->click();
+                    inFlight.allowSupersede(false);
+                }
                 break;
+            }
             case 6:
                 form->engine.BtnOtkazClick();
                 break;
@@ -120,6 +163,7 @@ void run(Script& script) {
         }
         checkAtMostOneRequestOutstanding(*form);
     }
+    inFlight.allowSupersede(true);
     form->FormCloseQuery();
 }
 

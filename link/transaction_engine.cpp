@@ -229,6 +229,9 @@ void TransactionEngine::dispatch(const QByteArray& frame) {
     lastAnswerCode_ = *code;
     copiesPending_ = answered ? RetryCount : 0;
     expected_ = {};
+    if (answered) {
+        linkEvent.notify(LinkEvent::Answered, frame);
+    }
     runHandler(run, frame, *code);
     if (refusal && answered) {
         endTransfer(TransferOutcome::Refused);

@@ -29,6 +29,7 @@ enum class TransferOutcome {
 
 // What the engine did with the line, for a frame trace.
 enum class LinkEvent {
+    Answered,   // a frame taken as the answer to the outstanding request
     Resent,     // the outstanding request went out again
     GaveUp,     // no answer after the re-sends
     Cancelled,  // "Prekini"
