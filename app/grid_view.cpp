@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionHeader>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -177,8 +179,39 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
     }
 }
 
+namespace {
+
+// A header text starts two pixels from the section's left edge and may run to its right edge,
+// as in the classic string grid the column widths were laid out for; cell texts keep two pixels
+// on either side.
+class GridStyle : public QProxyStyle {
+  public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        switch (metric) {
+            case PM_FocusFrameHMargin:
+                return 1;  // the item text margin is this plus one
+            default:
+                return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget) const override {
+        if (element == SE_HeaderLabel) {
+            return option->rect.adjusted(2, 0, 0, 0);
+        }
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+};
+
+}  // namespace
+
 GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent) {
     setObjectName(grid.name());
+    auto* style = new GridStyle;
+    style->setParent(this);
+    setStyle(style);
+    horizontalHeader()->setStyle(style);
     model_ = new GridModel(grid, this);
     setModel(model_);
     setItemDelegate(new GridDelegate(*model_, this));
@@ -214,6 +247,18 @@ GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent) {
     setCornerButtonEnabled(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
+    if (!grid.editable()) {
+        // Read-out columns grow to a caption or a text (the user's date or number format) that
+        // would not fit the given width.
+        connect(model_, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& cell) { widenToFit(cell); });
+        connect(model_, &QAbstractItemModel::headerDataChanged, this,
+                [this](Qt::Orientation, int first, int last) {
+                    for (int col = first; col <= last; ++col) {
+                        widenToHeader(col);
+                    }
+                });
+    }
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { onCurrentChanged(current); });
     connect(this, &QAbstractItemView::clicked, this,
@@ -232,6 +277,31 @@ GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent) {
     });
     renderControl();
     renderSelection();
+}
+
+int GridView::widthNeeded(const QString& text) const {
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(text) + 2 * margin + (showGrid() ? 1 : 0);
+}
+
+void GridView::widenToFit(const QModelIndex& cell) {
+    const int needed = widthNeeded(cell.data(Qt::DisplayRole).toString());
+    if (needed > columnWidth(cell.column())) {
+        setColumnWidth(cell.column(), needed);
+    }
+}
+
+void GridView::widenToHeader(int col) {
+    QStyleOptionHeader section;
+    section.initFrom(horizontalHeader());
+    section.rect = QRect(0, 0, columnWidth(col), horizontalHeader()->height());
+    const int room =
+        horizontalHeader()->style()->subElementRect(QStyle::SE_HeaderLabel, &section, this).width();
+    const QString text = model_->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int missing = horizontalHeader()->fontMetrics().horizontalAdvance(text) - room;
+    if (missing > 0) {
+        setColumnWidth(col, columnWidth(col) + missing);
+    }
 }
 
 void GridView::renderControl() {

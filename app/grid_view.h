@@ -73,6 +73,8 @@ class GridView : public QTableView {
 
     GridModel& gridModel() const { return *model_; }
     Grid& grid() const { return model_->grid(); }
+    // The column width a cell text needs to be shown whole.
+    int widthNeeded(const QString& text) const;
 
   protected:
     bool viewportEvent(QEvent* event) override;
@@ -83,6 +85,8 @@ class GridView : public QTableView {
     void renderSelection();
     void onCurrentChanged(const QModelIndex& current);
     void onClicked(const QModelIndex& index);
+    void widenToFit(const QModelIndex& cell);
+    void widenToHeader(int col);
 
     GridModel* model_;
     bool rendering_ = false;

@@ -1,8 +1,12 @@
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QIcon>
 #include <QString>
 #include <QWidget>
-#include <cstdio>
+#include <cstring>
 
+#include "app/application_setup.h"
 #include "app/main_window.h"
 #include "form/main_form.h"
 #include "platform/qt_dialogs.h"
@@ -12,31 +16,58 @@
 
 namespace {
 
-void printUsage(const char* program) {
-    std::fprintf(stderr,
-                 "Usage: %s [--port NAME]\n"
-                 "  --port NAME  put the serial port NAME (e.g. /dev/ttyUSB0) first in the port "
-                 "chooser\n",
-                 program);
+const char* const AppId = "rs.tarvik.TicketSetup";
+
+void describe(QCoreApplication& app) {
+    app.setApplicationName(QStringLiteral("tarvik-ticket-setup"));
+    app.setApplicationVersion(QStringLiteral(TARVIK_VERSION));
+}
+
+// --port NAME; --help and --version answer on stdout and end the program.
+QString portFromCommandLine(QCoreApplication& app) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Podesavanje i ocitavanje fiskalnog stampaca karata Tarvik."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("Stavlja serijski port NAME (npr. /dev/ttyUSB0) prvi u listu portova."),
+        QStringLiteral("NAME"));
+    parser.addOption(port);
+    parser.process(app);
+    return parser.value(port);
+}
+
+// Whether the command line only asks for the help or the version text, which needs no display.
+bool asksForTextOnly(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* option : {"-h", "--help", "-?", "--help-all", "-v", "--version"}) {
+            if (std::strcmp(argv[i], option) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // Read before the application starts, so a wrong command line is answered even where
-    // there is no display.
-    QString port;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QStringLiteral("--port") && i + 1 < argc) {
-            port = QString::fromLocal8Bit(argv[++i]);
-        } else {
-            printUsage(argv[0]);
-            return 2;
-        }
+    if (asksForTextOnly(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        describe(app);
+        tarvik::installQtTranslations(app);
+        portFromCommandLine(app);
+        return 0;
     }
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
+    // Qt takes its own options (-style, -platform, ...) out of the command line first.
+    QApplication app(argc, argv);
+    describe(app);
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(AppId));
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(AppId)));
+    tarvik::prepareApplication(app);
+    const QString port = portFromCommandLine(app);
 
     tarvik::QtSerialPort serialPort;
     tarvik::QtTimerFactory timers;

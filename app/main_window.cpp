@@ -36,6 +36,8 @@ QFont arialFont(bool bold) {
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(8);
     font.setBold(bold);
+    // Whole-pixel glyph advances, as the layout's widths were measured with.
+    font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }
 
@@ -92,6 +94,7 @@ MainWindow::MainWindow(MainForm& form, const QString& preselectedPort, QWidget* 
     setObjectName(QStringLiteral("Form1"));
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSize(8);
+    font.setHintingPreference(QFont::PreferFullHinting);
     setFont(font);
     setFixedSize(Width, Height);
     {
@@ -187,6 +190,19 @@ GridView* MainWindow::grid(QWidget* parent, Grid& state, int x, int y, int w, in
     return view;
 }
 
+GridView* MainWindow::grid(QWidget* parent, Grid& state, int x, int y, int w, int h,
+                           Control& captionOwner) {
+    GridView* view = grid(parent, state, x, y, w, h, plainCaption(captionOwner.caption()));
+    // The caption is set by the start-up steps, after the window is built.
+    const QPointer<GridView> target(view);
+    captionOwner.changed.connect([target, &captionOwner] {
+        if (target) {
+            target->setAccessibleName(plainCaption(captionOwner.caption()));
+        }
+    });
+    return view;
+}
+
 void MainWindow::buildTopStrip() {
     auto* ports = new QComboBox(this);
     ports->setObjectName(w_.CBComPort.name());
@@ -243,7 +259,7 @@ void MainWindow::buildTopStrip() {
 void MainWindow::buildCompanySheet(QWidget* sheet) {
     QGroupBox* company = groupBox(sheet, w_.GBCompany.name(), {}, 4, 2, 768, 206);
     bindGroupBox(company, w_.GBCompany);
-    grid(company, w_.names, 8, 20, 640, 178, plainCaption(w_.GBCompany.caption()));
+    grid(company, w_.names, 8, 20, 640, 178, w_.GBCompany);
     button(company, w_.btnCompanyRead, 656, 40, 104, 30);
     button(company, w_.btnCompanyWrite, 656, 80, 104, 30);
 
@@ -291,7 +307,7 @@ void MainWindow::buildCompanySheet(QWidget* sheet) {
 void MainWindow::buildTaxSheet(QWidget* sheet) {
     QGroupBox* taxes = groupBox(sheet, w_.GBTaxGroups.name(), {}, 4, 2, 150, 384);
     bindGroupBox(taxes, w_.GBTaxGroups);
-    grid(taxes, w_.sgTaxGroups, 8, 20, 104, 204, plainCaption(w_.GBTaxGroups.caption()));
+    grid(taxes, w_.sgTaxGroups, 8, 20, 104, 204, w_.GBTaxGroups);
     auto* print = new QCheckBox(QStringLiteral("Stampa"), taxes);
     print->setObjectName(w_.cbPrint.name());
     print->setGeometry(8, 230, 66, 22);
@@ -345,7 +361,7 @@ void MainWindow::buildTaxSheet(QWidget* sheet) {
     useInfoLook(letter, true);
     bindComboBox(letter, w_.cbATG);
     focusable(letter);
-    grid(articles, w_.sgArticles, 8, 48, 380, 276, plainCaption(w_.gbArticles.caption()));
+    grid(articles, w_.sgArticles, 8, 48, 380, 276, w_.gbArticles);
     button(articles, w_.BtnACor, 8, 330, 90, 24);
     button(articles, w_.btnAFSave, 102, 330, 140, 24);
     button(articles, w_.btnAFLoad, 246, 330, 142, 24);

@@ -56,6 +56,9 @@ class MainWindow : public QWidget {
                   int h, QWidget* buddy);
     shell::GridView* grid(QWidget* parent, Grid& state, int x, int y, int w, int h,
                           const QString& accessibleName);
+    // A grid named after the caption of its group box, whenever that caption changes.
+    shell::GridView* grid(QWidget* parent, Grid& state, int x, int y, int w, int h,
+                          Control& captionOwner);
     void focusable(QWidget* widget);
 
     MainForm& form_;

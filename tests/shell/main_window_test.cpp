@@ -28,7 +28,11 @@ using testing::typeText;
 
 class MainWindowTest : public ::testing::Test {
   protected:
-    MainWindowTest() : window(fx.form, QStringLiteral("/dev/pts/77")) {}
+    // Built as main() builds it: the window first, the start-up steps on its first showing.
+    MainWindowTest()
+        : fx(FormFixture::LeaveStartUp{}), window(fx.form, QStringLiteral("/dev/pts/77")) {
+        window.show();
+    }
 
     template <typename T = QWidget>
     T* find(const QString& name) {

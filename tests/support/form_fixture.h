@@ -19,13 +19,20 @@ class FormFixture {
   public:
     explicit FormFixture(FixedRegional regional = FixedRegional::comma(),
                          QDateTime now = QDateTime(QDate(2026, 12, 21), QTime(18, 45, 30)))
+        : FormFixture(LeaveStartUp{}, regional, now) {
+        form.FormActivate();
+    }
+
+    // The form as the program creates it: the start-up steps wait for the window's first
+    // activation.
+    struct LeaveStartUp {};
+    explicit FormFixture(LeaveStartUp, FixedRegional regional = FixedRegional::comma(),
+                         QDateTime now = QDateTime(QDate(2026, 12, 21), QTime(18, 45, 30)))
         : regional_(regional),
           form_(std::make_unique<MainForm>(
               Platform{port, clock, dialogs, regional_, [now] { return now; }})),
           form(*form_),
-          w(form.w) {
-        form.FormActivate();
-    }
+          w(form.w) {}
 
     // Opens the port and answers the enter request with the right family code.
     void enterServiceMode() {
