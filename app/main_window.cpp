@@ -14,7 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSerialPortInfo>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
@@ -25,6 +24,8 @@
 #include "app/bindings.h"
 #include "app/grid_view.h"
 #include "app/lamp.h"
+#include "app/port_chooser.h"
+#include "platform/port_list.h"
 
 namespace tarvik {
 
@@ -204,7 +205,7 @@ GridView* MainWindow::grid(QWidget* parent, Grid& state, int x, int y, int w, in
 }
 
 void MainWindow::buildTopStrip() {
-    auto* ports = new QComboBox(this);
+    auto* ports = new PortChooser(this);
     ports->setObjectName(w_.CBComPort.name());
     ports->setEditable(true);
     ports->setInsertPolicy(QComboBox::NoInsert);
@@ -215,6 +216,8 @@ void MainWindow::buildTopStrip() {
     ports->setPalette(palette);
     ports->setAccessibleName(QStringLiteral("Komunikacioni port"));
     bindComboBox(ports, w_.CBComPort);
+    ports->onOpening = [this] { refreshPorts(); };
+    portChooser_ = ports;
     focusable(ports);
     label(this, QStringLiteral("Label3"), QStringLiteral("Komunikacioni port"), 10, 10, 170, 18,
           ports);
@@ -515,19 +518,35 @@ void MainWindow::buildBottomStrip() {
 }
 
 void MainWindow::fillPortChooser(const QString& preselectedPort) {
-    QStringList ports;
-    if (!preselectedPort.isEmpty()) {
-        ports << preselectedPort;
+    preselectedPort_ = preselectedPort;
+    refreshPorts();
+    if (!w_.CBComPort.items().isEmpty()) {
+        w_.CBComPort.userChoose(w_.CBComPort.items().front(), 0);
     }
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        const QString location = info.systemLocation();
-        if (!ports.contains(location)) {
-            ports << location;
+}
+
+void MainWindow::refreshPorts() {
+    QStringList names;
+    QStringList descriptions;
+    if (!preselectedPort_.isEmpty()) {
+        names << preselectedPort_;
+        descriptions << QString();
+    }
+    for (const PortEntry& port : availablePorts()) {
+        if (!names.contains(port.name)) {
+            names << port.name;
+            descriptions << port.description;
         }
     }
-    w_.CBComPort.setItems(ports);
-    if (!ports.isEmpty()) {
-        w_.CBComPort.userChoose(ports.front(), 0);
+    if (names != w_.CBComPort.items()) {
+        const QString chosen = w_.CBComPort.text();
+        w_.CBComPort.setItems(names);
+        // The chosen or typed name stays, wherever it now stands in the list.
+        w_.CBComPort.userChoose(chosen, static_cast<int>(names.indexOf(chosen)));
+    }
+    for (int i = 0; i < portChooser_->count() && i < descriptions.size(); ++i) {
+        portChooser_->setItemData(i, descriptions[i], PortChooser::DescriptionRole);
+        portChooser_->setItemData(i, descriptions[i], Qt::ToolTipRole);
     }
 }
 

@@ -15,7 +15,8 @@ namespace tarvik {
 
 namespace shell {
 class GridView;
-}
+class PortChooser;
+}  // namespace shell
 
 // The program's one window. It renders the form's window state (form.w) and hands every click,
 // keystroke and choice back to it; it holds no data of its own. Every widget carries its
@@ -47,6 +48,8 @@ class MainWindow : public QWidget {
     void buildReadOutSheet(QWidget* sheet);
     void buildBottomStrip();
     void fillPortChooser(const QString& preselectedPort);
+    // Asks the system for its serial ports again; the chosen name stays chosen.
+    void refreshPorts();
     void bindPage();
 
     QPushButton* button(QWidget* parent, Button& state, int x, int y, int w, int h);
@@ -64,6 +67,8 @@ class MainWindow : public QWidget {
     MainForm& form_;
     MainWindowState& w_;
     QTabWidget* page_ = nullptr;
+    shell::PortChooser* portChooser_ = nullptr;
+    QString preselectedPort_;
     std::vector<QWidget*> focusOrder_;
 };
 

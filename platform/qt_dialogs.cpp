@@ -90,8 +90,10 @@ QString QtDialogs::pictureFilter() {
 }
 
 std::optional<QString> QtDialogs::saveFileName(const QString& defaultName, const QString& filter) {
-    const QString path = QFileDialog::getSaveFileName(parent_, QStringLiteral("Upis u fajl"),
-                                                      defaultName, qtFilter(filter));
+    // A save replaces the file without asking.
+    const QString path =
+        QFileDialog::getSaveFileName(parent_, QStringLiteral("Upis u fajl"), defaultName,
+                                     qtFilter(filter), nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) {
         return std::nullopt;
     }

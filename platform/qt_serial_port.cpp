@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include "platform/port_error_text.h"
+
 #include <poll.h>
 
 namespace tarvik {
@@ -41,16 +43,18 @@ QString QtSerialPort::open(const QString& name) {
         close();
     }
     // A full path (/dev/pts/5, a /dev/serial/by-id/... link) is used as it stands.
-    port_.setPortName(name.trimmed());
+    name_ = name.trimmed();
+    port_.setPortName(name_);
     port_.setBaudRate(QSerialPort::Baud57600);
     port_.setDataBits(QSerialPort::Data8);
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!port_.open(QIODevice::ReadWrite)) {
-        const QString error = port_.errorString();
+        const QString text = portErrorText(name, portFailure(portSystemPath(name), port_.error()),
+                                           port_.errorString());
         port_.clearError();
-        return error.isEmpty() ? QStringLiteral("Port se ne moze otvoriti") : error;
+        return text;
     }
     // Pseudo-terminals and some adapters have no modem lines; that is no reason to fail.
     port_.setDataTerminalReady(false);
@@ -142,7 +146,7 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error) {
     const bool resource = error == QSerialPort::ResourceError;
     // After a hang-up the port's error text is a stale one from elsewhere; say what happened.
     const QString text =
-        resource ? port_.errorString() : QStringLiteral("Veza sa portom je prekinuta.");
+        resource ? portLostText(name_) : QStringLiteral("Veza sa portom je prekinuta.");
     // Reported later, on its own, so it never runs inside a receive or write in progress.
     QMetaObject::invokeMethod(
         &port_,

@@ -32,6 +32,8 @@ class QtSerialPort : public SerialPort {
     QSerialPort port_;
     // Retries the bytes a full output buffer did not take.
     QTimer backPressure_;
+    // The name the port was opened under, for messages.
+    QString name_;
     // Counts opens and closes, so a loss queued for an earlier opening is not reported.
     unsigned session_ = 0;
     bool lossQueued_ = false;
