@@ -147,6 +147,16 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
                          }
                          model->setData(cell, text, Qt::EditRole);
                      });
+    // Escape gives the cell back the text it had when the editing began; the typed changes had
+    // already reached the grid one by one.
+    const QString original = index.data(Qt::EditRole).toString();
+    QObject::connect(this, &QAbstractItemDelegate::closeEditor, editor,
+                     [model, cell, original, editor](QWidget* closed, EndEditHint hint) {
+                         if (closed == editor && hint == RevertModelCache && cell.isValid() &&
+                             cell.data(Qt::EditRole).toString() != original) {
+                             model->setData(cell, original, Qt::EditRole);
+                         }
+                     });
     return editor;
 }
 

@@ -1,10 +1,48 @@
 #include "app/lamp.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 namespace tarvik::shell {
 
+namespace {
+
+// A lamp to assistive technology: an indicator whose checked state is whether it is lit.
+class LampAccessible : public QAccessibleWidget {
+  public:
+    explicit LampAccessible(LampWidget* lamp) : QAccessibleWidget(lamp, QAccessible::Indicator) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = static_cast<const LampWidget*>(widget())->lit();
+        return s;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) {
+            return static_cast<const LampWidget*>(widget())->lit() ? QStringLiteral("Upaljena")
+                                                                   : QStringLiteral("Ugasena");
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* lampAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("tarvik::shell::LampWidget") && object->isWidgetType()) {
+        return new LampAccessible(static_cast<LampWidget*>(object));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 LampWidget::LampWidget(QColor color, QWidget* parent) : QWidget(parent), color_(color) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(lampAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -12,6 +50,12 @@ void LampWidget::setLit(bool on) {
     if (lit_ != on) {
         lit_ = on;
         update();
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent stateEvent(this, changed);
+        QAccessible::updateAccessibility(&stateEvent);
+        QAccessibleValueChangeEvent valueEvent(this, lit_);
+        QAccessible::updateAccessibility(&valueEvent);
     }
 }
 

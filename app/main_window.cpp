@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "app/bindings.h"
+#include "app/enter_key.h"
 #include "app/grid_view.h"
 #include "app/lamp.h"
 #include "app/port_chooser.h"
@@ -155,6 +156,7 @@ QPushButton* MainWindow::button(QWidget* parent, Button& state, int x, int y, in
     b->setObjectName(state.name());
     b->setGeometry(x, y, w, h);
     b->setAutoDefault(false);
+    clickOnEnter(b);
     bindButton(b, state);
     focusable(b);
     return b;
@@ -250,6 +252,7 @@ void MainWindow::buildTopStrip() {
     close->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     close->setIconSize(QSize(32, 32));
     close->setFocusPolicy(Qt::StrongFocus);
+    clickOnEnter(close);
     bindButton(close, w_.BtnClose);
     connect(close, &QToolButton::clicked, this, [this] {
         if (w_.BtnClose.enabled()) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -397,6 +398,64 @@ TEST_F(MainWindowTest, ThePageStaysDisabledThroughAChainAndIsEnabledAtItsEnd) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->isEnabled(); }, 1000));
     // Disabled once by the click, enabled once at the end: never in between.
     EXPECT_EQ(changes.count, 2);
+}
+
+TEST_F(MainWindowTest, EnterPressesTheFocusedButton) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    fx.enterServiceMode();
+    QCoreApplication::processEvents();
+    auto* read = find<QAbstractButton>("btnCompanyRead");
+    read->setFocus();
+    QTest::keyClick(read, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.port.writes.empty(); }, 1000));
+    EXPECT_EQ(fx.port.lastWrite(), QByteArray::fromHex("5f3001010d"));
+
+    auto* com = find<QAbstractButton>("BtnCom");
+    com->setFocus();
+    QTest::keyClick(com, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.port.isOpen(); }, 1000));
+    EXPECT_EQ(com->text(), QStringLiteral("Otvori port"));
+}
+
+TEST_F(MainWindowTest, EscapeGivesTheEditedCellBackItsText) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    find<QTabWidget>("page")->setCurrentIndex(1);
+    fx.w.sgArticles.setCell(1, 2, QStringLiteral("Dnevna"));
+    auto* grid = find<shell::GridView>("sgArticles");
+    for (const int row : {1, 2}) {
+        const QString before = fx.w.sgArticles.cell(1, row);
+        fx.w.sgArticles.select(1, row);
+        grid->setFocus();
+        // The first key opens the cell's editor; the rest go to the editor.
+        for (const QChar c : QStringLiteral("Xy")) {
+            QWidget* target = QApplication::focusWidget();
+            ASSERT_NE(target, nullptr);
+            QTest::keyClick(target, c.toLatin1());
+        }
+        // The first key replaces the text, as in any grid.
+        EXPECT_EQ(fx.w.sgArticles.cell(1, row), QStringLiteral("Xy"))
+            << "typing reaches the grid as it goes";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(fx.w.sgArticles.cell(1, row), before) << row;
+    }
+}
+
+TEST_F(MainWindowTest, LampsTellAssistiveTechnologyWhetherTheyAreLit) {
+    for (Lamp* lamp : {&fx.w.LedRec, &fx.w.LedTrans}) {
+        QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(find(lamp->name()));
+        ASSERT_NE(a11y, nullptr);
+        EXPECT_EQ(a11y->role(), QAccessible::Indicator);
+        EXPECT_TRUE(a11y->state().checkable);
+        EXPECT_FALSE(a11y->state().checked);
+        EXPECT_FALSE(a11y->text(QAccessible::Name).isEmpty());
+        lamp->setLit(true);
+        EXPECT_TRUE(a11y->state().checked);
+        EXPECT_EQ(a11y->text(QAccessible::Value), QStringLiteral("Upaljena"));
+        lamp->setLit(false);
+        EXPECT_FALSE(a11y->state().checked);
+    }
 }
 
 }  // namespace
