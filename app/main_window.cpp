@@ -14,11 +14,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <memory>
 
 #include "app/bindings.h"
@@ -26,6 +28,8 @@
 #include "app/grid_view.h"
 #include "app/lamp.h"
 #include "app/port_chooser.h"
+#include "app/readable_colour.h"
+#include "app/window_placement.h"
 #include "platform/port_list.h"
 
 namespace tarvik {
@@ -43,13 +47,20 @@ QFont arialFont(bool bold) {
     return font;
 }
 
+// Text in a fixed colour (blue, red) on a background from the palette, kept readable when the
+// palette is a dark one.
+void useTextColour(QWidget* widget, QPalette::ColorRole background, const QColor& colour) {
+    QPalette palette = widget->palette();
+    const QColor base = palette.color(background);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, readableOn(colour, base));
+    widget->setPalette(palette);
+}
+
 // Grids, edit lines and pickers: blue Arial on the info (tool tip) background.
 void useInfoLook(QWidget* widget, bool bold = false) {
     widget->setFont(arialFont(bold));
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
-    palette.setColor(QPalette::Text, Qt::blue);
-    widget->setPalette(palette);
+    useTextColour(widget, QPalette::ToolTipBase, Qt::blue);
 }
 
 // The printer glyph of the print button.
@@ -99,6 +110,19 @@ MainWindow::MainWindow(MainForm& form, const QString& preselectedPort, QWidget* 
     font.setHintingPreference(QFont::PreferFullHinting);
     setFont(font);
     setFixedSize(Width, Height);
+    // Every control sits on one surface of the window's size. On a screen too small for it (a
+    // large scale factor) the window shrinks to the screen and the surface scrolls.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("surfaceScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    surface_ = new QWidget;
+    surface_->setObjectName(QStringLiteral("surface"));
+    surface_->setFixedSize(Width, Height);
+    scroller->setWidget(surface_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroller);
     {
         const QPointer<MainWindow> self(this);
         w_.Form1.changed.connect([self] {
@@ -110,7 +134,7 @@ MainWindow::MainWindow(MainForm& form, const QString& preselectedPort, QWidget* 
     }
 
     buildTopStrip();
-    page_ = new QTabWidget(this);
+    page_ = new QTabWidget(surface_);
     page_->setObjectName(QStringLiteral("page"));
     page_->setGeometry(8, 84, 784, 415);
     focusable(page_);
@@ -134,10 +158,7 @@ MainWindow::MainWindow(MainForm& form, const QString& preselectedPort, QWidget* 
         setTabOrder(focusOrder_[i - 1], focusOrder_[i]);
     }
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(Width / 2, Height / 2));
-    }
+    placeOnScreen();
 }
 
 QWidget* MainWindow::control(const QString& name) const {
@@ -207,45 +228,43 @@ GridView* MainWindow::grid(QWidget* parent, Grid& state, int x, int y, int w, in
 }
 
 void MainWindow::buildTopStrip() {
-    auto* ports = new PortChooser(this);
+    auto* ports = new PortChooser(surface_);
     ports->setObjectName(w_.CBComPort.name());
     ports->setEditable(true);
     ports->setInsertPolicy(QComboBox::NoInsert);
     ports->setGeometry(10, 30, 170, 24);
     ports->setFont(arialFont(true));
-    QPalette palette = ports->palette();
-    palette.setColor(QPalette::Text, Qt::blue);
-    ports->setPalette(palette);
+    useTextColour(ports, QPalette::Base, Qt::blue);
     ports->setAccessibleName(QStringLiteral("Komunikacioni port"));
     bindComboBox(ports, w_.CBComPort);
     ports->onOpening = [this] { refreshPorts(); };
     portChooser_ = ports;
     focusable(ports);
-    label(this, QStringLiteral("Label3"), QStringLiteral("Komunikacioni port"), 10, 10, 170, 18,
+    label(surface_, QStringLiteral("Label3"), QStringLiteral("Komunikacioni port"), 10, 10, 170, 18,
           ports);
 
-    QPushButton* com = button(this, w_.BtnCom, 190, 22, 130, 40);
+    QPushButton* com = button(surface_, w_.BtnCom, 190, 22, 130, 40);
     com->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
     com->setIconSize(QSize(24, 24));
 
-    auto* rec = new LampWidget(QColor(0, 200, 0), this);
+    auto* rec = new LampWidget(QColor(0, 200, 0), surface_);
     rec->setObjectName(w_.LedRec.name());
     rec->setGeometry(336, 19, 16, 16);
     rec->setAccessibleName(QStringLiteral("Primanje podataka"));
     bindLamp(rec, w_.LedRec);
-    label(this, QStringLiteral("Label1"), QStringLiteral("Primanje podataka"), 358, 17, 120, 20,
+    label(surface_, QStringLiteral("Label1"), QStringLiteral("Primanje podataka"), 358, 17, 120, 20,
           rec);
-    auto* trans = new LampWidget(QColor(230, 0, 0), this);
+    auto* trans = new LampWidget(QColor(230, 0, 0), surface_);
     trans->setObjectName(w_.LedTrans.name());
     trans->setGeometry(336, 47, 16, 16);
     trans->setAccessibleName(QStringLiteral("Slanje podataka"));
     bindLamp(trans, w_.LedTrans);
-    label(this, QStringLiteral("Label2"), QStringLiteral("Slanje podataka"), 358, 45, 120, 20,
+    label(surface_, QStringLiteral("Label2"), QStringLiteral("Slanje podataka"), 358, 45, 120, 20,
           trans);
 
-    button(this, w_.BtnServiceMode, 490, 22, 190, 40);
+    button(surface_, w_.BtnServiceMode, 490, 22, 190, 40);
 
-    auto* close = new QToolButton(this);
+    auto* close = new QToolButton(surface_);
     close->setObjectName(w_.BtnClose.name());
     close->setGeometry(700, 8, 92, 68);
     close->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -501,18 +520,15 @@ void MainWindow::buildReadOutSheet(QWidget* sheet) {
 }
 
 void MainWindow::buildBottomStrip() {
-    QLineEdit* status = edit(this, w_.edtStatus, 8, 542, 560, 26, QStringLiteral("Status"));
+    QLineEdit* status = edit(surface_, w_.edtStatus, 8, 542, 560, 26, QStringLiteral("Status"));
     // Written by the program only.
     status->setReadOnly(true);
     status->setFont(arialFont(true));
-    QPalette palette = status->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    palette.setColor(QPalette::Text, Qt::red);
-    status->setPalette(palette);
+    useTextColour(status, QPalette::Button, Qt::red);
 
-    button(this, w_.BtnOtkaz, 712, 512, 80, 24);
+    button(surface_, w_.BtnOtkaz, 712, 512, 80, 24);
 
-    auto* bar = new QProgressBar(this);
+    auto* bar = new QProgressBar(surface_);
     bar->setObjectName(w_.PBar.name());
     bar->setGeometry(576, 544, 216, 22);
     bar->setTextVisible(false);
@@ -601,10 +617,30 @@ void MainWindow::bindPage() {
 
 bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
+        if (!placedFramed_) {
+            placedFramed_ = true;
+            placeOnScreen();
+        }
         // The form runs its start-up steps on the first activation only.
         form_.FormActivate();
     }
     return QWidget::event(event);
+}
+
+void MainWindow::placeOnScreen() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    // The frame is known once the window manager has framed the window (by its first
+    // activation); before that it counts as none.
+    const QMargins frame(geometry().left() - frameGeometry().left(),
+                         geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
+    const QRect placed = placeWithin(QSize(Width, Height), frame, screen->availableGeometry());
+    setFixedSize(placed.size());
+    move(placed.topLeft() - QPoint(frame.left(), frame.top()));
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

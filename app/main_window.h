@@ -51,6 +51,8 @@ class MainWindow : public QWidget {
     // Asks the system for its serial ports again; the chosen name stays chosen.
     void refreshPorts();
     void bindPage();
+    // Centres the window on its screen, wholly inside it.
+    void placeOnScreen();
 
     QPushButton* button(QWidget* parent, Button& state, int x, int y, int w, int h);
     QLineEdit* edit(QWidget* parent, EditLine& state, int x, int y, int w, int h,
@@ -66,9 +68,12 @@ class MainWindow : public QWidget {
 
     MainForm& form_;
     MainWindowState& w_;
+    QWidget* surface_ = nullptr;
     QTabWidget* page_ = nullptr;
     shell::PortChooser* portChooser_ = nullptr;
     QString preselectedPort_;
+    // Whether the window was placed again with its frame, on its first activation.
+    bool placedFramed_ = false;
     std::vector<QWidget*> focusOrder_;
 };
 
