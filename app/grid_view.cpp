@@ -5,11 +5,13 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QSignalBlocker>
 #include <algorithm>
 
 #include "app/cp1251_validator.h"
+#include "app/frozen_column.h"
 
 namespace tarvik::shell {
 
@@ -256,6 +258,9 @@ GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent) {
     setWordWrap(false);
     setCornerButtonEnabled(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    if (grid.fixedFirstColumn()) {
+        frozen_ = new FrozenColumn(*this, style);
+    }
 
     if (!grid.editable()) {
         // Read-out columns grow to a caption or a text (the user's date or number format) that
@@ -352,6 +357,31 @@ void GridView::onClicked(const QModelIndex& index) {
         grid().userSelect(index.column(), index.row() + 1);
     }
     pressMovedCurrent_ = false;
+}
+
+void GridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (!frozen_) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    if (!index.isValid() || index.column() == 0) {
+        // The first column is always in view: scroll up or down only.
+        QTableView::scrollTo(model_->index(index.row(), 1), hint);
+        return;
+    }
+    QTableView::scrollTo(index, hint);
+    // A cell scrolled to the left edge would lie under the frozen first column.
+    const int hidden = columnWidth(0) - visualRect(index).left();
+    if (hidden > 0) {
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
+    }
+}
+
+void GridView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    if (frozen_) {
+        frozen_->place();
+    }
 }
 
 void GridView::showEvent(QShowEvent* event) {

@@ -8,6 +8,8 @@
 
 namespace tarvik::shell {
 
+class FrozenColumn;
+
 // A string grid as a table model. Row 0 of the grid is the horizontal header, so model row m
 // is grid row m + 1. A changed cell is announced for that cell alone, so a long read that fills
 // one row at a time never repaints the whole grid.
@@ -76,9 +78,13 @@ class GridView : public QTableView {
     // The column width a cell text needs to be shown whole.
     int widthNeeded(const QString& text) const;
 
+    // Keeps the cell clear of the frozen first column.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
   protected:
     bool viewportEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void renderControl();
@@ -89,6 +95,8 @@ class GridView : public QTableView {
     void widenToHeader(int col);
 
     GridModel* model_;
+    // The fixed first column kept in view when scrolling sideways (grids that have one).
+    FrozenColumn* frozen_ = nullptr;
     bool rendering_ = false;
     // Whether the press that ends in a click already moved the current cell (and reported it).
     bool pressMovedCurrent_ = false;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <algorithm>
@@ -456,6 +457,47 @@ TEST_F(MainWindowTest, LampsTellAssistiveTechnologyWhetherTheyAreLit) {
         lamp->setLit(false);
         EXPECT_FALSE(a11y->state().checked);
     }
+}
+
+TEST_F(MainWindowTest, TheArticleNumberStaysInViewWhenTheGridScrollsSideways) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    find<QTabWidget>("page")->setCurrentIndex(1);
+    auto* grid = find<shell::GridView>("sgArticles");
+    auto* numbers = grid->findChild<QTableView*>(QStringLiteral("sgArticlesFirstColumn"));
+    ASSERT_NE(numbers, nullptr);
+    ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0) << "the grid is wider than its view";
+    const int numberWidth = grid->columnWidth(0);
+
+    // Whatever the keys do, the number column covers the view's left edge, shows the rows the
+    // grid shows, and the current cell lies clear of it.
+    const auto expectNumbersInView = [&](const char* after) {
+        EXPECT_TRUE(numbers->isVisible()) << after;
+        EXPECT_EQ(numbers->geometry().left(), grid->viewport()->geometry().left()) << after;
+        EXPECT_EQ(numbers->columnWidth(0), numberWidth) << after;
+        EXPECT_EQ(numbers->verticalScrollBar()->value(), grid->verticalScrollBar()->value())
+            << after;
+        const QModelIndex current = grid->currentIndex();
+        EXPECT_EQ(numbers->indexAt(QPoint(2, grid->visualRect(current).center().y())).row(),
+                  current.row())
+            << after;
+        EXPECT_GE(grid->visualRect(current).left(), numberWidth) << after;
+        EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(current))) << after;
+    };
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(fx.w.sgArticles.selectedRow(), 3000);
+    EXPECT_GT(grid->horizontalScrollBar()->value(), 0);
+    expectNumbersInView("Ctrl+End");
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(grid, Qt::Key_Left);
+    }
+    EXPECT_EQ(fx.w.sgArticles.selectedCol(), 1);
+    expectNumbersInView("Left to the name column");
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(fx.w.sgArticles.selectedRow(), 1);
+    expectNumbersInView("Ctrl+Home");
 }
 
 }  // namespace
