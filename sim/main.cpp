@@ -1,4 +1,4 @@
-// tarvik-device-sim: a simulated Tarvik fiscal ticket printer on a pseudo-terminal.
+// tarvik-device-sim: a simulated Tarvik fiscal ticket printer on a pseudo-terminal or TCP.
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "sim/signals.h"
 #include "sim/sim_loop.h"
 #include "sim/state_file.h"
+#include "sim/tcp_line.h"
 
 using namespace tarvik::sim;
 
@@ -65,19 +67,32 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    auto line = PtyLine::open(error);
-    if (!line) {
-        return fail(error);
-    }
-    if (!opts.link_path.empty() && !line->link(opts.link_path, error)) {
-        return fail(error);
+    std::unique_ptr<Line> line;
+    std::string address;
+    if (opts.tcp_port) {
+        auto tcp = TcpLine::listen(*opts.tcp_port, error);
+        if (!tcp) {
+            return fail(error);
+        }
+        address = tcp->address();
+        line = std::make_unique<TcpLine>(std::move(*tcp));
+    } else {
+        auto pty = PtyLine::open(error);
+        if (!pty) {
+            return fail(error);
+        }
+        if (!opts.link_path.empty() && !pty->link(opts.link_path, error)) {
+            return fail(error);
+        }
+        address = pty->slavePath();
+        line = std::make_unique<PtyLine>(std::move(*pty));
     }
     const int signal_fd = installSignalPipe();
     if (signal_fd < 0) {
         return fail("cannot set up signal handling");
     }
 
-    std::cout << line->slavePath() << std::endl;
+    std::cout << address << std::endl;
 
     auto saveRecords = [&] {
         if (opts.state_path.empty()) {
@@ -91,7 +106,7 @@ int main(int argc, char** argv) {
     };
     device->onLeave(saveRecords);
 
-    log.note("started on " + line->slavePath());
+    log.note("started on " + address);
     Faults faults(opts.faults);
     LineSession session(*device, faults, log, opts.timing);
     LoopConfig loop;

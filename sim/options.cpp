@@ -70,6 +70,15 @@ const std::vector<Valued>& valued() {
              o.link_path = v;
              return !v.empty();
          }},
+        {"--tcp",
+         [](SimOptions& o, std::string_view v) {
+             std::uint16_t port = 0;
+             if (!parseNumber(v, port)) {
+                 return false;
+             }
+             o.tcp_port = port;
+             return true;
+         }},
         {"--log",
          [](SimOptions& o, std::string_view v) {
              o.log_path = v;
@@ -173,12 +182,15 @@ ParsedOptions parseOptions(const std::vector<std::string_view>& args) {
 std::string helpText() {
     return R"(Usage: tarvik-device-sim [options]
 
-A simulated Tarvik fiscal ticket printer on a pseudo-terminal. The first line on stdout is
+A simulated Tarvik fiscal ticket printer on a pseudo-terminal or a TCP port. The first line on stdout is
 the path of the serial port to open (57600 8N1). Stops on SIGINT or SIGTERM; SIGUSR1 makes
 the device report that a conductor's totals were cleared (reply 0x96).
 
 Line and program:
   --link PATH              also make a symlink to the port at PATH (removed at exit)
+  --tcp PORT               listen on 127.0.0.1:PORT instead (0: any free port), one tool
+                           at a time, as a serial device server in raw mode; the first
+                           line is then tcp://127.0.0.1:PORT
   --paced                  model the wire at 57600 baud (10 bits a byte) both ways;
                            without it bytes pass as fast as possible
   --chunk N                paced: hand reply bytes to the line N at a time (default 16)

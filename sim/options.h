@@ -18,6 +18,8 @@ struct SimOptions {
     FaultConfig faults;
     SessionTiming timing;
     std::string link_path;
+    // Listen on this TCP port of 127.0.0.1 instead of opening a pseudo-terminal (0: any).
+    std::optional<std::uint16_t> tcp_port;
     std::string log_path;
     std::string state_path;
     bool blank = false;

@@ -1,6 +1,7 @@
 #include "sim/pty_line.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -81,7 +82,7 @@ bool PtyLine::link(const std::string& path, std::string& error) {
     return true;
 }
 
-void PtyLine::discardUnread() {
+void PtyLine::drop() {
     // Unread bytes wait in the slave's input queue, and only a flush on the slave side is sure
     // to reach them all; opening the slave for that is harmless while nobody else has it.
     const int slave = ::open(slave_path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -90,6 +91,11 @@ void PtyLine::discardUnread() {
         ::close(slave);
     }
     ::tcflush(master_, TCIOFLUSH);
+}
+
+bool PtyLine::reconnected() {
+    pollfd p{master_, POLLIN, 0};
+    return !(::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0);
 }
 
 }  // namespace tarvik::sim

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "sim/bytes.h"
+#include "sim/line.h"
 
 namespace tarvik::sim {
 
-class PtyLine {
+class PtyLine : public Line {
   public:
     // Opens a new pseudo-terminal; nullopt with error set when that fails.
     static std::optional<PtyLine> open(std::string& error);
@@ -19,9 +20,9 @@ class PtyLine {
     PtyLine& operator=(PtyLine&&) = delete;
     PtyLine(const PtyLine&) = delete;
     PtyLine& operator=(const PtyLine&) = delete;
-    ~PtyLine();
+    ~PtyLine() override;
 
-    int fd() const { return master_; }
+    int fd() const override { return master_; }
     const std::string& slavePath() const { return slave_path_; }
 
     // Makes a symlink at path to the slave, replacing an older symlink there; it is removed
@@ -30,7 +31,9 @@ class PtyLine {
 
     // Throws away whatever the tool has not read yet, so that a tool that opens the line later
     // gets no stale replies.
-    void discardUnread();
+    void drop() override;
+    // While nobody has the slave open, the master reports a hang-up.
+    bool reconnected() override;
 
   private:
     PtyLine(int master, std::string slave_path);

@@ -39,7 +39,7 @@ ReadResult readLine(int fd, LineSession& session) {
         if (n < 0 && errno == EAGAIN) {
             return ReadResult::Open;
         }
-        return ReadResult::HungUp;  // EIO: the tool closed the slave side
+        return ReadResult::HungUp;  // EIO or end of file: the tool closed its side
     }
 }
 
@@ -61,14 +61,9 @@ ReadResult spinRead(int fd, LineSession& session, TimePoint until) {
     return ReadResult::Open;
 }
 
-bool lineHungUp(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0;
-}
-
 }  // namespace
 
-void runLoop(PtyLine& line, LineSession& session, FrameLog& log, const LoopConfig& config) {
+void runLoop(Line& line, LineSession& session, FrameLog& log, const LoopConfig& config) {
     const TimePoint started = SteadyClock::now();
     std::optional<TimePoint> totals_cleared_at;
     if (config.totals_cleared_after && config.totals_cleared) {
@@ -82,14 +77,15 @@ void runLoop(PtyLine& line, LineSession& session, FrameLog& log, const LoopConfi
 
     Bytes unwritten;
     std::optional<TimePoint> listen_until;
-    bool hung_up = false;
+    // A TCP line starts with nobody connected.
+    bool hung_up = line.fd() < 0;
     bool running = true;
     auto dropLine = [&] {
         // What the tool wrote just before closing is still waiting; take it before the flush.
         readLine(line.fd(), session);
         session.disconnect();
         unwritten.clear();
-        line.discardUnread();
+        line.drop();
         if (!hung_up) {
             log.note("the tool closed the line");
         }
@@ -115,7 +111,7 @@ void runLoop(PtyLine& line, LineSession& session, FrameLog& log, const LoopConfi
             if (n < 0 && errno == EINTR) {
                 continue;
             }
-            if (n < 0 && errno == EIO) {
+            if (n < 0 && (errno == EIO || errno == EPIPE || errno == ECONNRESET)) {
                 dropLine();
             }
             break;  // EAGAIN: wait until the line takes more
@@ -205,7 +201,7 @@ void runLoop(PtyLine& line, LineSession& session, FrameLog& log, const LoopConfi
             }
         }
         if (hung_up) {
-            if (!lineHungUp(line.fd())) {
+            if (line.reconnected()) {
                 hung_up = false;
                 log.note("the tool opened the line");
             }

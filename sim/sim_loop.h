@@ -9,9 +9,9 @@
 
 #include "sim/bytes.h"
 #include "sim/frame_log.h"
+#include "sim/line.h"
 #include "sim/line_pacer.h"
 #include "sim/line_session.h"
-#include "sim/pty_line.h"
 
 namespace tarvik::sim {
 
@@ -24,6 +24,6 @@ struct LoopConfig {
 };
 
 // Runs until SIGINT/SIGTERM or end of stdin.
-void runLoop(PtyLine& line, LineSession& session, FrameLog& log, const LoopConfig& config);
+void runLoop(Line& line, LineSession& session, FrameLog& log, const LoopConfig& config);
 
 }  // namespace tarvik::sim

@@ -1,7 +1,10 @@
 // The real program over a real pseudo-terminal, as the tool meets it.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -112,6 +115,14 @@ class Port {
         ::tcgetattr(fd_, &tio);
         ::cfmakeraw(&tio);
         ::tcsetattr(fd_, TCSANOW, &tio);
+    }
+    // A raw TCP connection to 127.0.0.1.
+    explicit Port(std::uint16_t tcpPort) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(tcpPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     }
     ~Port() { ::close(fd_); }
 
@@ -258,6 +269,33 @@ TEST(OverAPty, RecordsSurviveARestartWithAStateFile) {
         EXPECT_EQ(port.exchange(hex("5F 55 00 0D"), 5), hex("5F 55 01 CC 0D"));
     }
     std::filesystem::remove(state);
+}
+
+std::uint16_t tcpPortOf(const std::string& address) {
+    const std::string prefix = "tcp://127.0.0.1:";
+    EXPECT_EQ(address.rfind(prefix, 0), 0u) << address;
+    return static_cast<std::uint16_t>(std::stoul(address.substr(prefix.size())));
+}
+
+TEST(OverTcp, ServesOneToolAtATimeAndTakesTheNextAfterADrop) {
+    const std::string log = tempPath("tcp.log");
+    std::filesystem::remove(log);
+    SimProcess sim({"--exit-on-stdin-eof", "--tcp", "0", "--paced", "--log", log});
+    const std::uint16_t port = tcpPortOf(sim.firstLine());
+    {
+        Port tool(port);
+        ASSERT_EQ(tool.exchange(hex("5F 00 02 54 41 0D"), 6), hex("5F 00 02 54 41 0D"));
+        // The connection drops in the middle of a 260-byte reply.
+        tool.send(hex("5F E0 00 0D"));
+        ASSERT_EQ(tool.receive(20).size(), 20u);
+    }
+    ASSERT_TRUE(waitForText(log, "the tool closed the line"));
+    Port again(port);
+    EXPECT_EQ(again.exchange(hex("5F 00 02 54 41 0D"), 6), hex("5F 00 02 54 41 0D"));
+    EXPECT_EQ(again.exchange(hex("5F 30 01 01 0D"), 43).size(), 43u);
+    sim.closeStdin();
+    EXPECT_EQ(sim.wait(), 0);
+    std::filesystem::remove(log);
 }
 
 TEST(OverAPty, HelpAndBadOptions) {
