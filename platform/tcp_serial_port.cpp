@@ -1,0 +1,119 @@
+#include "platform/tcp_serial_port.h"
+
+#include <QMetaObject>
+#include <QUrl>
+
+namespace tarvik {
+
+namespace {
+
+const QString Scheme = QStringLiteral("tcp://");
+const QString NotOpenText = QStringLiteral("Port nije otvoren");
+const QString LostText = QStringLiteral("Veza sa portom je prekinuta.");
+
+}  // namespace
+
+TcpSerialPort::TcpSerialPort() {
+    QObject::connect(&socket_, &QTcpSocket::readyRead, &socket_, [this] {
+        if (onReceive) {
+            onReceive(static_cast<int>(socket_.bytesAvailable()));
+        }
+    });
+    QObject::connect(&socket_, &QTcpSocket::disconnected, &socket_, [this] { onDisconnected(); });
+    QObject::connect(&socket_, &QTcpSocket::errorOccurred, &socket_,
+                     [this](QAbstractSocket::SocketError error) {
+                         if (error == QAbstractSocket::RemoteHostClosedError ||
+                             socket_.state() == QAbstractSocket::UnconnectedState) {
+                             onDisconnected();
+                         }
+                     });
+}
+
+TcpSerialPort::~TcpSerialPort() {
+    // No callbacks into a form that may already be gone.
+    socket_.disconnect();
+    socket_.abort();
+}
+
+bool TcpSerialPort::handles(const QString& name) {
+    return name.trimmed().startsWith(Scheme, Qt::CaseInsensitive);
+}
+
+QString TcpSerialPort::open(const QString& name) {
+    if (open_) {
+        close();
+    }
+    const QUrl url(name.trimmed(), QUrl::StrictMode);
+    const int port = url.port();
+    if (!url.isValid() || url.scheme().compare(QStringLiteral("tcp"), Qt::CaseInsensitive) != 0 ||
+        url.host().isEmpty() || port <= 0 || !url.path().isEmpty()) {
+        return QStringLiteral("Neispravan naziv mreznog porta: %1 (ocekuje se tcp://HOST:PORT)")
+            .arg(name.trimmed());
+    }
+    socket_.abort();
+    socket_.connectToHost(url.host(), static_cast<quint16>(port));
+    if (!socket_.waitForConnected(ConnectTimeoutMs)) {
+        const QString error = socket_.errorString();
+        socket_.abort();
+        return QStringLiteral("Veza sa %1 nije uspostavljena: %2").arg(name.trimmed(), error);
+    }
+    // Each request goes out at once, not gathered with the next.
+    socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    ++session_;
+    open_ = true;
+    return {};
+}
+
+void TcpSerialPort::close() {
+    if (!open_) {
+        return;
+    }
+    open_ = false;
+    ++session_;
+    // A request written just before closing (the leave request on exit) must still go out.
+    socket_.flush();
+    if (socket_.bytesToWrite() > 0) {
+        socket_.waitForBytesWritten(500);
+    }
+    socket_.abort();
+}
+
+bool TcpSerialPort::isOpen() const {
+    return open_;
+}
+
+QString TcpSerialPort::write(const QByteArray& bytes) {
+    if (!open_ || socket_.state() != QAbstractSocket::ConnectedState) {
+        return NotOpenText;
+    }
+    if (socket_.write(bytes) != bytes.size()) {
+        return socket_.errorString();
+    }
+    socket_.flush();
+    return {};
+}
+
+QByteArray TcpSerialPort::readAll() {
+    return socket_.readAll();
+}
+
+void TcpSerialPort::onDisconnected() {
+    if (!open_) {
+        return;
+    }
+    // Reported later, on its own, so it never runs inside a receive or write in progress.
+    QMetaObject::invokeMethod(
+        &socket_,
+        [this, session = session_] {
+            if (session != session_ || !open_) {
+                return;
+            }
+            if (onLost) {
+                onLost(LostText);
+            }
+            close();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "platform/frame_trace.h"
+#include "window/serial_port.h"
+
+namespace tarvik {
+
+// A port that passes everything to another and writes the frames both ways to the trace. The
+// received pieces are cut into frames by the engine's own recognition, so each reply is one
+// line however it arrived.
+class TracedSerialPort : public SerialPort {
+  public:
+    TracedSerialPort(SerialPort& wire, FrameTrace& trace, QString label);
+
+    QString open(const QString& name) override;
+    void close() override;
+    bool isOpen() const override;
+    QString write(const QByteArray& bytes) override;
+    QByteArray readAll() override;
+
+  private:
+    void traceReceived(const QByteArray& piece);
+
+    SerialPort& wire_;
+    FrameTrace& trace_;
+    QString label_;
+    // Received bytes not yet traced as a frame, and how many of them were tried as one.
+    QByteArray pending_;
+    qsizetype tried_ = 0;
+};
+
+}  // namespace tarvik
