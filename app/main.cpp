@@ -2,17 +2,23 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QString>
 #include <QWidget>
+#include <cstdio>
 #include <cstring>
 
 #include "app/application_setup.h"
 #include "app/main_window.h"
+#include "app/trace_window.h"
 #include "form/main_form.h"
+#include "platform/any_serial_port.h"
+#include "platform/frame_trace.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_regional.h"
-#include "platform/qt_serial_port.h"
 #include "platform/qt_timer.h"
+#include "platform/traced_serial_port.h"
 
 namespace {
 
@@ -23,8 +29,13 @@ void describe(QCoreApplication& app) {
     app.setApplicationVersion(QStringLiteral(TARVIK_VERSION));
 }
 
-// --port NAME; --help and --version answer on stdout and end the program.
-QString portFromCommandLine(QCoreApplication& app) {
+struct CommandLine {
+    QString port;
+    QString trace;
+};
+
+// --port NAME, --trace FILE; --help and --version answer on stdout and end the program.
+CommandLine fromCommandLine(QCoreApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Podesavanje i ocitavanje fiskalnog stampaca karata Tarvik."));
@@ -32,11 +43,17 @@ QString portFromCommandLine(QCoreApplication& app) {
     parser.addVersionOption();
     const QCommandLineOption port(
         QStringLiteral("port"),
-        QStringLiteral("Stavlja serijski port NAME (npr. /dev/ttyUSB0) prvi u listu portova."),
+        QStringLiteral("Stavlja port NAME (npr. /dev/ttyUSB0 ili tcp://HOST:PORT) prvi u listu "
+                       "portova."),
         QStringLiteral("NAME"));
     parser.addOption(port);
+    const QCommandLineOption trace(
+        QStringLiteral("trace"),
+        QStringLiteral("Upisuje svaki okvir na liniji u FILE (Ctrl+Shift+T ih prikazuje)."),
+        QStringLiteral("FILE"));
+    parser.addOption(trace);
     parser.process(app);
-    return parser.value(port);
+    return {parser.value(port), parser.value(trace)};
 }
 
 // Whether the command line only asks for the help or the version text, which needs no display.
@@ -58,7 +75,7 @@ int main(int argc, char* argv[]) {
         QCoreApplication app(argc, argv);
         describe(app);
         tarvik::installQtTranslations(app);
-        portFromCommandLine(app);
+        fromCommandLine(app);
         return 0;
     }
     // Qt takes its own options (-style, -platform, ...) out of the command line first.
@@ -67,16 +84,31 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QString::fromLatin1(AppId));
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(AppId)));
     tarvik::prepareApplication(app);
-    const QString port = portFromCommandLine(app);
+    const CommandLine args = fromCommandLine(app);
 
-    tarvik::QtSerialPort serialPort;
+    tarvik::FrameTrace trace;
+    if (!args.trace.isEmpty()) {
+        const QString error = trace.openFile(args.trace);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(args.trace), qPrintable(error));
+            return 2;
+        }
+    }
+    tarvik::AnySerialPort wire;
+    tarvik::TracedSerialPort serialPort(wire, trace, QString());
     tarvik::QtTimerFactory timers;
     tarvik::QtDialogs dialogs;
     tarvik::QtRegional regional;
     tarvik::MainForm form(tarvik::Platform{serialPort, timers, dialogs, regional});
 
-    tarvik::MainWindow window(form, port);
+    trace.watch(QString(), form.engine);
+
+    tarvik::MainWindow window(form, args.port);
     dialogs.setParentWidget(&window);
+    tarvik::TraceWindow traceWindow(trace);
+    QShortcut traceShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")), &window);
+    QObject::connect(&traceShortcut, &QShortcut::activated, &traceWindow,
+                     [&traceWindow] { traceWindow.open(); });
 
     // The article report window: never shown itself; the print preview is built from it.
     QWidget izvestajForm;

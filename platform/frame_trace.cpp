@@ -45,7 +45,32 @@ void FrameTrace::note(const QString& port, const QString& text) {
 }
 
 void FrameTrace::watch(const QString& port, TransactionEngine& engine) {
-    engine.linkEvent.connect([this, port](const QString& text) { note(port, text); });
+    engine.linkEvent.connect([this, port](LinkEvent event, const QByteArray& bytes) {
+        if (!active()) {
+            return;
+        }
+        QString what;
+        switch (event) {
+            case LinkEvent::Resent:
+                what = QStringLiteral("re-send");
+                break;
+            case LinkEvent::GaveUp:
+                what = QStringLiteral("give-up");
+                break;
+            case LinkEvent::Cancelled:
+                what = QStringLiteral("cancel");
+                break;
+            case LinkEvent::Junk:
+                what = QStringLiteral("junk");
+                break;
+            case LinkEvent::Discarded:
+                what = QStringLiteral("discarded");
+                break;
+        }
+        note(port, QStringLiteral("%1 %2: %3")
+                       .arg(what, QString::number(bytes.size()),
+                            QString::fromLatin1(bytes.toHex(' ').toUpper())));
+    });
 }
 
 void FrameTrace::line(const QString& port, const QString& text) {

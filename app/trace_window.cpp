@@ -1,0 +1,70 @@
+#include "app/trace_window.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "files/atomic_file.h"
+#include "platform/frame_trace.h"
+#include "window/platform_error.h"
+
+namespace tarvik {
+
+TraceWindow::TraceWindow(FrameTrace& trace, QWidget* parent)
+    : QWidget(parent, Qt::Window), trace_(trace) {
+    setObjectName(QStringLiteral("traceWindow"));
+    setWindowTitle(QStringLiteral("Pracenje okvira"));
+    resize(900, 500);
+    lines_ = new QPlainTextEdit(this);
+    lines_->setObjectName(QStringLiteral("traceLines"));
+    lines_->setAccessibleName(QStringLiteral("Okviri na liniji"));
+    lines_->setReadOnly(true);
+    lines_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    lines_->setMaximumBlockCount(MaxLines);
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    lines_->setFont(mono);
+    auto* saveButton = new QPushButton(QStringLiteral("Upis u fajl"), this);
+    saveButton->setObjectName(QStringLiteral("btnTraceSave"));
+    auto* clearButton = new QPushButton(QStringLiteral("Obrisi"), this);
+    clearButton->setObjectName(QStringLiteral("btnTraceClear"));
+    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+    connect(clearButton, &QPushButton::clicked, lines_, &QPlainTextEdit::clear);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(clearButton);
+    buttons->addWidget(saveButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lines_);
+    layout->addLayout(buttons);
+    setTabOrder(lines_, clearButton);
+    setTabOrder(clearButton, saveButton);
+}
+
+void TraceWindow::open() {
+    if (!listening_) {
+        listening_ = true;
+        trace_.onLine = [this](const QString& line) { lines_->appendPlainText(line); };
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TraceWindow::save() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, windowTitle(), QStringLiteral("trace.txt"), QStringLiteral("Tekst (*.txt)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    try {
+        replaceFileContents(path, (lines_->toPlainText() + QLatin1Char('\n')).toUtf8());
+    } catch (const PlatformError& error) {
+        QMessageBox::warning(this, QStringLiteral("Greska!!! "), error.message());
+    }
+}
+
+}  // namespace tarvik
