@@ -15,8 +15,12 @@ PlatformError failure(const QString& path, const QString& reason) {
 
 }  // namespace
 
-void writeWholeFile(QFileDevice& file, const QByteArray& bytes, const QString& path) {
+void writeWholeFile(QFileDevice& file, const QByteArray& bytes, const QString& path,
+                    std::optional<QFileDevice::Permissions> permissions) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        throw failure(path, file.errorString());
+    }
+    if (permissions && !file.setPermissions(*permissions)) {
         throw failure(path, file.errorString());
     }
     // A short write is no failure yet: the next write of the rest gets the system's cause.
@@ -29,13 +33,14 @@ void writeWholeFile(QFileDevice& file, const QByteArray& bytes, const QString& p
     }
 }
 
-void replaceFileContents(const QString& path, const QByteArray& bytes) {
+void replaceFileContents(const QString& path, const QByteArray& bytes,
+                         std::optional<QFileDevice::Permissions> permissions) {
     if (const QString reason = notRegularFileReason(path); !reason.isEmpty()) {
         throw failure(path, reason);
     }
     QSaveFile file(path);
     try {
-        writeWholeFile(file, bytes, path);
+        writeWholeFile(file, bytes, path, permissions);
     } catch (const PlatformError&) {
         file.cancelWriting();
         throw;

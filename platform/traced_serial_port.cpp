@@ -44,6 +44,7 @@ bool TracedSerialPort::isOpen() const {
 
 QString TracedSerialPort::write(const QByteArray& bytes) {
     const QString error = wire_.write(bytes);
+    ++writes_;
     trace_.frame(label_, true, bytes);
     if (!error.isEmpty()) {
         trace_.note(label_, QStringLiteral("write failed: ") + error);

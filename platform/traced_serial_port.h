@@ -20,6 +20,9 @@ class TracedSerialPort : public SerialPort {
     QString write(const QByteArray& bytes) override;
     QByteArray readAll() override;
 
+    // How many writes (requests and re-sends) went to the line since it was made.
+    int writes() const { return writes_; }
+
   private:
     void traceReceived(const QByteArray& piece);
 
@@ -29,6 +32,7 @@ class TracedSerialPort : public SerialPort {
     // Received bytes not yet traced as a frame, and how many of them were tried as one.
     QByteArray pending_;
     qsizetype tried_ = 0;
+    int writes_ = 0;
 };
 
 }  // namespace tarvik

@@ -1,0 +1,167 @@
+#include "cli/arguments.h"
+
+#include <QDateTime>
+#include <charconv>
+
+#include "cli/profile.h"
+
+namespace tarvik::cli {
+
+namespace {
+
+std::optional<int> number(const QString& text) {
+    const QByteArray bytes = text.toLatin1();
+    int value = 0;
+    const auto [end, ec] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
+    if (bytes.isEmpty() || ec != std::errc{} || end != bytes.data() + bytes.size() ||
+        text.size() != bytes.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Commands, the number of their arguments, and whether the last one is an output file.
+struct CommandShape {
+    const char* name;
+    int arguments;
+    bool writesFile;
+};
+
+constexpr CommandShape Shapes[] = {
+    {"ports", 0, false},          {"info", 0, false},   {"backup", 1, true},
+    {"restore", 1, false},        {"diff", 1, false},   {"articles-read", 1, true},
+    {"articles-write", 1, false}, {"reports", 3, true}, {"tickets", 3, true},
+    {"state", 1, true},           {"totals", 2, true},  {"clock", 0, false},
+};
+
+}  // namespace
+
+QString usageText() {
+    return QStringLiteral(
+        "Upotreba: tarvik-ticket-cli --port NAZIV [--port NAZIV]... [--trace FAJL] [--quiet] "
+        "KOMANDA [ARGUMENTI]\n"
+        "  ports                       spisak serijskih portova\n"
+        "  info                        porodica uredjaja i servisni rezim\n"
+        "  backup PROFIL               ceo uredjaj u PROFIL\n"
+        "  restore PROFIL [--only DEO,...]  upis iz profila, zatim provera citanjem\n"
+        "  diff PROFIL                 razlike uredjaja prema profilu\n"
+        "  articles-read CSV | articles-write CSV\n"
+        "  reports OD DO CSV | tickets OD DO CSV\n"
+        "  state CSV | totals N CSV\n"
+        "  clock [--set now|YYYY-MM-DDTHH:MM]\n"
+        "DEO: company, logo, tax, articles, conductors\n"
+        "Naziv fajla sa %p dobija osnovno ime porta; sa vise portova %p je obavezno.\n"
+        "Izlazni status: 0 uspeh, 1 odbijeno ili razlika, 2 upotreba ili fajl, 3 nema odziva "
+        "ili greska porta.\n");
+}
+
+QString pathForPort(const QString& pattern, const QString& label) {
+    QString path = pattern;
+    return path.replace(QStringLiteral("%p"), label);
+}
+
+QString parseArguments(const QStringList& args, Arguments& out) {
+    QStringList rest;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const bool valued = arg == QStringLiteral("--port") || arg == QStringLiteral("--trace") ||
+                            arg == QStringLiteral("--only") || arg == QStringLiteral("--set");
+        if (valued && i + 1 >= args.size()) {
+            return QStringLiteral("%1 trazi vrednost").arg(arg);
+        }
+        if (arg == QStringLiteral("--port")) {
+            out.ports << args[++i];
+        } else if (arg == QStringLiteral("--trace")) {
+            out.tracePath = args[++i];
+        } else if (arg == QStringLiteral("--quiet")) {
+            out.quiet = true;
+        } else if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
+            out.help = true;
+            return {};
+        } else if (arg == QStringLiteral("--only")) {
+            const auto parts = partsFromNames(args[++i]);
+            if (!parts) {
+                return QStringLiteral("nepoznat deo u --only %1").arg(args[i]);
+            }
+            out.command.parts = *parts;
+        } else if (arg == QStringLiteral("--set")) {
+            out.command.clockSet = args[++i];
+        } else if (arg.startsWith(QStringLiteral("--"))) {
+            return QStringLiteral("nepoznata opcija %1").arg(arg);
+        } else {
+            rest << arg;
+        }
+    }
+    if (rest.isEmpty()) {
+        return QStringLiteral("nedostaje komanda");
+    }
+    Command& c = out.command;
+    c.name = rest.takeFirst();
+    const CommandShape* shape = nullptr;
+    for (const CommandShape& s : Shapes) {
+        if (c.name == QLatin1String(s.name)) {
+            shape = &s;
+        }
+    }
+    if (shape == nullptr) {
+        return QStringLiteral("nepoznata komanda %1").arg(c.name);
+    }
+    if (rest.size() != shape->arguments) {
+        return QStringLiteral("komanda %1 trazi %2 argumenta").arg(c.name).arg(shape->arguments);
+    }
+    if (c.parts != 0 && c.name != QStringLiteral("restore")) {
+        return QStringLiteral("--only vazi samo za restore");
+    }
+    if (!c.clockSet.isEmpty() &&
+        (c.name != QStringLiteral("clock") ||
+         (c.clockSet != QStringLiteral("now") &&
+          !QDateTime::fromString(c.clockSet, QStringLiteral("yyyy-MM-ddTHH:mm")).isValid()))) {
+        return QStringLiteral("--set trazi now ili YYYY-MM-DDTHH:MM");
+    }
+    if (c.name != QStringLiteral("ports") && out.ports.isEmpty()) {
+        return QStringLiteral("nedostaje --port");
+    }
+    if (!rest.isEmpty()) {
+        out.pathPattern = rest.last();
+    }
+    if (shape->writesFile && out.ports.size() > 1 &&
+        !out.pathPattern.contains(QStringLiteral("%p"))) {
+        return QStringLiteral("sa vise portova naziv fajla %1 mora sadrzati %p")
+            .arg(out.pathPattern);
+    }
+    if (c.name == QStringLiteral("reports") || c.name == QStringLiteral("tickets")) {
+        const auto from = number(rest[0]);
+        const auto to = number(rest[1]);
+        if (!from || !to || *from < 1 || *to < *from) {
+            return QStringLiteral("neispravan opseg %1 %2").arg(rest[0], rest[1]);
+        }
+        c.from = *from;
+        c.to = *to;
+    }
+    if (c.name == QStringLiteral("totals")) {
+        const auto n = number(rest[0]);
+        if (!n || *n < 1 || *n > 9) {
+            return QStringLiteral("neispravan broj konduktera %1").arg(rest[0]);
+        }
+        c.conductor = *n;
+    }
+    if (c.name == QStringLiteral("restore") || c.name == QStringLiteral("diff")) {
+        const QString error = readProfile(out.pathPattern, c.profile);
+        if (!error.isEmpty()) {
+            return error;
+        }
+        unsigned present = 0;
+        for (Part part : {Company, Logo, Tax, Articles, Conductors}) {
+            if (c.profile.contains(partName(part))) {
+                present |= part;
+            }
+        }
+        if (c.parts & ~present) {
+            return QStringLiteral("profil nema sve delove iz --only");
+        }
+        c.parts = c.parts != 0 ? c.parts : present;
+    }
+    return {};
+}
+
+}  // namespace tarvik::cli

@@ -1,0 +1,260 @@
+#include "cli/commands.h"
+
+#include <QDateTime>
+
+#include "cli/profile.h"
+#include "files/atomic_file.h"
+#include "files/report_csv.h"
+#include "link/cp1251.h"
+#include "link/frame.h"
+#include "records/articles_transfer.h"
+#include "records/company_lines.h"
+#include "records/conductors.h"
+
+namespace tarvik::cli {
+
+namespace {
+
+// Exchanges of a full read or write of a part, for the progress line.
+int exchangesOf(Part part, bool write) {
+    switch (part) {
+        case Company:
+            return CompanyLines::LineCount;
+        case Logo:
+            return 18;
+        case Tax:
+            return 1;
+        case Articles:
+            return write ? ArticleCount : 2 * ArticleCount;
+        default:
+            return Conductors::ConductorCount;
+    }
+}
+
+Button& readButton(MainWindowState& w, Part part) {
+    switch (part) {
+        case Company:
+            return w.btnCompanyRead;
+        case Logo:
+            return w.BtnLogoRead;
+        case Tax:
+            return w.btnTGRead;
+        case Articles:
+            return w.btnARead;
+        default:
+            return w.btnORead;
+    }
+}
+
+Button& writeButton(MainWindowState& w, Part part) {
+    switch (part) {
+        case Company:
+            return w.btnCompanyWrite;
+        case Logo:
+            return w.BtnLogoWrite;
+        case Tax:
+            return w.btnTGWrite;
+        case Articles:
+            return w.BtnAWrite;
+        default:
+            return w.btnOWrite;
+    }
+}
+
+// Empties what a read fills only in part, so what is compared afterwards came from the printer.
+void clearBeforeRead(MainWindowState& w, Part part) {
+    if (part == Company) {
+        for (int r = 1; r <= CompanyLines::LineCount; ++r) {
+            for (int c = 1; c <= 5; ++c) {
+                w.names.setCell(c, r, QString());
+            }
+        }
+    }
+}
+
+constexpr std::array<Part, 5> Parts{Company, Logo, Tax, Articles, Conductors};
+
+Step readStep(Part part) {
+    return {partName(part),
+            exchangesOf(part, false),
+            [part](PrinterJob& job) {
+                clearBeforeRead(job.w(), part);
+                job.click(readButton(job.w(), part));
+            },
+            {}};
+}
+
+Step clickStep(const QString& label, Button MainWindowState::*button, int expected = 0) {
+    return {label, expected, [button](PrinterJob& job) { job.click(job.w().*button); }, {}};
+}
+
+// A step that only saves a file through the window's file button.
+Step saveStep(const QString& path, Button MainWindowState::*button) {
+    return {QStringLiteral("file"),
+            0,
+            [path, button](PrinterJob& job) {
+                job.dialogs().filePath = path;
+                job.click(job.w().*button);
+            },
+            {}};
+}
+
+// Compares the printer's records, as read, with the profile.
+std::function<void(PrinterJob&)> compareWith(QJsonObject profile, unsigned parts,
+                                             QStringList& out) {
+    return [profile, parts, &out](PrinterJob& job) {
+        const QJsonObject got = profileFromState(job.w(), job.form().platform.regional, parts);
+        const QStringList differences = profileDifferences(profile, got, parts);
+        for (const QString& line : differences) {
+            out << job.label() + QStringLiteral(": ") + line;
+        }
+        if (!differences.isEmpty()) {
+            job.fail(Refused, QStringLiteral("%1 razlika prema profilu").arg(differences.size()));
+        }
+    };
+}
+
+void addProfileSteps(const Command& command, std::vector<Step>& steps, QStringList& out) {
+    const bool restore = command.name == QStringLiteral("restore");
+    for (Part part : Parts) {
+        if (!(command.parts & part)) {
+            continue;
+        }
+        // A record is written only after it was read (the window's rule); then it is read back.
+        steps.push_back(readStep(part));
+        if (restore) {
+            steps.push_back({partName(part),
+                             exchangesOf(part, true),
+                             [part, profile = command.profile](PrinterJob& job) {
+                                 const QString error = profileToState(
+                                     profile, job.w(), job.form().platform.regional, part);
+                                 if (!error.isEmpty()) {
+                                     job.fail(UsageOrFile, error);
+                                     return;
+                                 }
+                                 job.click(writeButton(job.w(), part));
+                             },
+                             {}});
+            steps.push_back(readStep(part));
+        }
+        steps.back().after = compareWith(command.profile, part, out);
+    }
+}
+
+QByteArray stateCsv(const MainWindowState& w, QChar separator) {
+    QString text;
+    for (const EditLine* field :
+         {&w.CB, &w.CT, &w.CTL, &w.CTEJ, &w.CTTL, &w.CDT, &w.CTT, &w.CDA, &w.CTA}) {
+        text += field->name() + separator + field->text() + QStringLiteral("\r\n");
+    }
+    return toCp1251(text);
+}
+
+}  // namespace
+
+std::vector<Step> commandSteps(const Command& command, QStringList& out) {
+    std::vector<Step> steps;
+    const QString& name = command.name;
+    if (name == QStringLiteral("info")) {
+        steps.push_back({QStringLiteral("info"), 0, [](PrinterJob&) {},
+                         [&out](PrinterJob& job) {
+                             out << QStringLiteral("%1: porodica %2, rezim %3")
+                                        .arg(job.label(),
+                                             QString::number(DeviceFamilyCode, 16)
+                                                 .rightJustified(4, QLatin1Char('0'))
+                                                 .toUpper(),
+                                             job.restricted() ? QStringLiteral("ogranicen")
+                                                              : QStringLiteral("normalan"));
+                         }});
+    } else if (name == QStringLiteral("backup")) {
+        for (Part part : Parts) {
+            steps.push_back(readStep(part));
+        }
+        steps.back().after = [path = command.path](PrinterJob& job) {
+            writeProfile(path, profileFromState(job.w(), job.form().platform.regional, AllParts));
+        };
+    } else if (name == QStringLiteral("restore") || name == QStringLiteral("diff")) {
+        addProfileSteps(command, steps, out);
+    } else if (name == QStringLiteral("articles-read")) {
+        steps.push_back(readStep(Articles));
+        steps.push_back(saveStep(command.path, &MainWindowState::btnAFSave));
+    } else if (name == QStringLiteral("articles-write")) {
+        steps.push_back(readStep(Articles));
+        auto loaded = std::make_shared<QJsonObject>();
+        steps.push_back({QStringLiteral("file"), 0,
+                         [path = command.path](PrinterJob& job) {
+                             job.dialogs().filePath = path;
+                             job.click(job.w().btnAFLoad);
+                         },
+                         [loaded](PrinterJob& job) {
+                             *loaded =
+                                 profileFromState(job.w(), job.form().platform.regional, Articles);
+                         }});
+        steps.push_back(clickStep(partName(Articles), &MainWindowState::BtnAWrite,
+                                  exchangesOf(Articles, true)));
+        steps.push_back(readStep(Articles));
+        steps.back().after = [loaded, &out](PrinterJob& job) {
+            compareWith(*loaded, Articles, out)(job);
+        };
+    } else if (name == QStringLiteral("reports") || name == QStringLiteral("tickets")) {
+        const bool reports = name == QStringLiteral("reports");
+        steps.push_back({name,
+                         command.to - command.from + 1,
+                         [command, reports](PrinterJob& job) {
+                             MainWindowState& w = job.w();
+                             (reports ? w.BNum : w.TNum).setText(QString::number(command.from));
+                             (reports ? w.BNumDo : w.TNumDo).setText(QString::number(command.to));
+                             job.click(reports ? w.BtnBlockGet : w.BtnTicketGet);
+                         },
+                         {}});
+        steps.push_back(saveStep(
+            command.path, reports ? &MainWindowState::BtnBFSave : &MainWindowState::BtnTFSave));
+    } else if (name == QStringLiteral("state")) {
+        steps.push_back(clickStep(name, &MainWindowState::BtnGetCurent));
+        steps.back().after = [path = command.path](PrinterJob& job) {
+            replaceFileContents(
+                path, stateCsv(job.w(), reportFieldSeparator(job.form().platform.regional)));
+        };
+    } else if (name == QStringLiteral("totals")) {
+        steps.push_back({name,
+                         1,
+                         [n = command.conductor](PrinterJob& job) {
+                             job.w().ONum.setText(QString::number(n));
+                             job.click(job.w().BtnReadOp);
+                         },
+                         {}});
+        steps.push_back(saveStep(command.path, &MainWindowState::BtnClearOp));
+    } else if (name == QStringLiteral("clock")) {
+        const auto show = [&out](PrinterJob& job) {
+            const MainWindowState& w = job.w();
+            const auto& floor = job.form().dateTime.ClockFloor;
+            out << QStringLiteral("%1: sat %2 %3, najranije %4 %5")
+                       .arg(job.label(), w.dtpSetDate.date().toString(Qt::ISODate),
+                            w.dtpSetTime.time().toString(QStringLiteral("HH:mm:ss")),
+                            floor.date.toString(Qt::ISODate),
+                            floor.time.toString(QStringLiteral("HH:mm:ss")));
+        };
+        steps.push_back(clickStep(name, &MainWindowState::BtnReadDateTime));
+        steps.back().after = show;
+        if (!command.clockSet.isEmpty()) {
+            steps.push_back({name,
+                             1,
+                             [set = command.clockSet](PrinterJob& job) {
+                                 const QDateTime moment =
+                                     set == QStringLiteral("now")
+                                         ? job.form().platform.now()
+                                         : QDateTime::fromString(
+                                               set, QStringLiteral("yyyy-MM-ddTHH:mm"));
+                                 job.w().dtpSetDate.setDate(moment.date());
+                                 job.w().dtpSetTime.setTime(moment.time());
+                                 job.click(job.w().BtnWriteDateTime);
+                             },
+                             {}});
+            steps.push_back(clickStep(name, &MainWindowState::BtnReadDateTime));
+            steps.back().after = show;
+        }
+    }
+    return steps;
+}
+
+}  // namespace tarvik::cli

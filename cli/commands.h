@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "cli/printer_job.h"
+
+namespace tarvik::cli {
+
+// A command of the command line, as its arguments gave it.
+struct Command {
+    QString name;
+    // The file the command reads or writes, with %p already put in for the port.
+    QString path;
+    QJsonObject profile;
+    unsigned parts = 0;
+    int from = 0;
+    int to = 0;
+    int conductor = 0;
+    // clock: the moment to set, "now", or empty to only read.
+    QString clockSet;
+};
+
+// The steps of a command on one printer (after the port is open and service mode entered).
+// Lines a command prints for the user (info, clock, differences) go to `out`.
+std::vector<Step> commandSteps(const Command& command, QStringList& out);
+
+}  // namespace tarvik::cli

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include "window/main_window_state.h"
+#include "window/regional.h"
+
+namespace tarvik::cli {
+
+// The records of a printer a profile holds; a set of them is a bit mask.
+enum Part : unsigned {
+    Company = 1,
+    Logo = 2,
+    Tax = 4,
+    Articles = 8,
+    Conductors = 16,
+    AllParts = 31,
+};
+
+// "company,logo" as a set; nothing when a name is unknown.
+std::optional<unsigned> partsFromNames(const QString& names);
+QString partName(Part part);
+
+inline const QString ProfileFormat = QStringLiteral("tarvik-ticket-profile");
+inline constexpr int ProfileVersion = 1;
+
+// The profile of what the window's state holds for the parts: UTF-8 texts, prices and rates as
+// decimal texts with a point, the logo as 128 hex rows of 32 bytes, chunk 0 first.
+QJsonObject profileFromState(const MainWindowState& w, const Regional& regional, unsigned parts);
+// Puts the profile's parts into the window's state as a person would type them. The empty
+// text on success, else what is wrong (the state may then be partly changed).
+QString profileToState(const QJsonObject& profile, MainWindowState& w, const Regional& regional,
+                       unsigned parts);
+// Every difference of `got` from `want` in the parts, one line each ("articles[12].price:
+// 120.50 / 100.00", the profile's value first).
+QStringList profileDifferences(const QJsonObject& want, const QJsonObject& got, unsigned parts);
+
+// Reads and checks a profile file (format, version and every value); the empty text on success.
+QString readProfile(const QString& path, QJsonObject& profile);
+// Writes the profile atomically, readable by its owner only (it holds passwords). Throws
+// PlatformError.
+void writeProfile(const QString& path, const QJsonObject& profile);
+
+}  // namespace tarvik::cli
