@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include <QDateTime>
+#include <memory>
 
 #include "cli/profile.h"
 #include "files/atomic_file.h"
@@ -99,23 +100,32 @@ Step saveStep(const QString& path, Button MainWindowState::*button) {
             {}};
 }
 
-// Compares the printer's records, as read, with the profile.
-std::function<void(PrinterJob&)> compareWith(QJsonObject profile, unsigned parts,
-                                             QStringList& out) {
-    return [profile, parts, &out](PrinterJob& job) {
+// Compares the printer's records of the part, as read, with the profile; every difference is
+// listed, and the job fails once all parts are compared.
+std::function<void(PrinterJob&)> compareWith(QJsonObject profile, unsigned parts, QStringList& out,
+                                             std::shared_ptr<int> count) {
+    return [profile, parts, &out, count](PrinterJob& job) {
         const QJsonObject got = profileFromState(job.w(), job.form().platform.regional, parts);
         const QStringList differences = profileDifferences(profile, got, parts);
         for (const QString& line : differences) {
             out << job.label() + QStringLiteral(": ") + line;
         }
-        if (!differences.isEmpty()) {
-            job.fail(Refused, QStringLiteral("%1 razlika prema profilu").arg(differences.size()));
-        }
+        *count += static_cast<int>(differences.size());
     };
+}
+
+Step verdict(std::shared_ptr<int> count) {
+    return {QStringLiteral("compare"), 0, [](PrinterJob&) {},
+            [count](PrinterJob& job) {
+                if (*count > 0) {
+                    job.fail(Refused, QStringLiteral("%1 razlika prema profilu").arg(*count));
+                }
+            }};
 }
 
 void addProfileSteps(const Command& command, std::vector<Step>& steps, QStringList& out) {
     const bool restore = command.name == QStringLiteral("restore");
+    auto count = std::make_shared<int>(0);
     for (Part part : Parts) {
         if (!(command.parts & part)) {
             continue;
@@ -137,8 +147,9 @@ void addProfileSteps(const Command& command, std::vector<Step>& steps, QStringLi
                              {}});
             steps.push_back(readStep(part));
         }
-        steps.back().after = compareWith(command.profile, part, out);
+        steps.back().after = compareWith(command.profile, part, out, count);
     }
+    steps.push_back(verdict(count));
 }
 
 QByteArray stateCsv(const MainWindowState& w, QChar separator) {
@@ -193,9 +204,11 @@ std::vector<Step> commandSteps(const Command& command, QStringList& out) {
         steps.push_back(clickStep(partName(Articles), &MainWindowState::BtnAWrite,
                                   exchangesOf(Articles, true)));
         steps.push_back(readStep(Articles));
-        steps.back().after = [loaded, &out](PrinterJob& job) {
-            compareWith(*loaded, Articles, out)(job);
+        auto count = std::make_shared<int>(0);
+        steps.back().after = [loaded, &out, count](PrinterJob& job) {
+            compareWith(*loaded, Articles, out, count)(job);
         };
+        steps.push_back(verdict(count));
     } else if (name == QStringLiteral("reports") || name == QStringLiteral("tickets")) {
         const bool reports = name == QStringLiteral("reports");
         steps.push_back({name,

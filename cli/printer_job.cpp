@@ -33,6 +33,7 @@ PrinterJob::PrinterJob(const QString& portName, FrameTrace& trace, Regional& reg
     trace.watch(label_, form_.engine);
     form_.FormActivate();
     // Each event may end the running step: once no request is outstanding, the chain is over.
+    // The reply timer's tick is the event of a give-up.
     auto receive = std::move(port_.onReceive);
     port_.onReceive = [this, receive](int count) {
         receive(count);
@@ -94,7 +95,8 @@ void PrinterJob::runStep() {
 }
 
 void PrinterJob::afterEvent() {
-    if (!stepRunning_ || closing_ || form_.engine.AwaitingReply) {
+    // A failure box (a give-up, a refusal, bad data) ends the step as well.
+    if (!stepRunning_ || closing_ || (form_.engine.AwaitingReply && dialogs_.errors().isEmpty())) {
         return;
     }
     stepRunning_ = false;

@@ -1,0 +1,226 @@
+// tarvik-ticket-cli against simulated printers: whole-printer backup, restore and diff, refusals,
+// silence, many printers at once, TCP and the frame trace.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "tests/cli/cli_run.h"
+#include "tests/e2e_support/simulator_process.h"
+
+namespace tarvik::testing {
+namespace {
+
+QString label(const SimulatorProcess& sim) {
+    return QFileInfo(sim.portName()).fileName();
+}
+
+class CliTest : public ::testing::Test {
+  protected:
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+// Every record of the profile but the parts a printer keeps for itself.
+QJsonObject records(QJsonObject profile) {
+    profile.remove(QStringLiteral("format"));
+    profile.remove(QStringLiteral("version"));
+    return profile;
+}
+
+TEST_F(CliTest, BackupRestoreIntoAnotherPrinterThenDiffFindsNothing) {
+    SimulatorProcess first;
+    SimulatorProcess second({QStringLiteral("--blank")});
+    ASSERT_FALSE(first.portName().isEmpty()) << first.error().toStdString();
+    ASSERT_FALSE(second.portName().isEmpty()) << second.error().toStdString();
+
+    const CliRun backup = runCli({"--port", first.portName(), "backup", path("first.json")});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    EXPECT_EQ(std::filesystem::status(path("first.json").toStdString()).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const QJsonObject profile = readJson(path("first.json"));
+    EXPECT_EQ(profile.value("format").toString(), QStringLiteral("tarvik-ticket-profile"));
+    EXPECT_EQ(profile.value("logo").toObject().value("dots").toArray().size(), 128);
+
+    // The blank printer differs before the restore.
+    const CliRun before = runCli({"--port", second.portName(), "diff", path("first.json")});
+    EXPECT_EQ(before.exitCode, 1) << before.err.toStdString();
+    EXPECT_TRUE(before.out.contains(QStringLiteral("articles[1].name")))
+        << before.out.toStdString();
+
+    const CliRun restore = runCli({"--port", second.portName(), "restore", path("first.json")});
+    ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString() << restore.out.toStdString();
+    const CliRun diff = runCli({"--port", second.portName(), "diff", path("first.json")});
+    EXPECT_EQ(diff.exitCode, 0) << diff.out.toStdString();
+    EXPECT_TRUE(diff.out.isEmpty()) << diff.out.toStdString();
+
+    ASSERT_EQ(runCli({"--port", second.portName(), "backup", path("second.json")}).exitCode, 0);
+    EXPECT_EQ(records(readJson(path("second.json"))), records(profile));
+}
+
+TEST_F(CliTest, HandEditedProfileIsRestoredExactlyAndBadTextIsRefused) {
+    SimulatorProcess source;
+    SimulatorProcess target({QStringLiteral("--blank")});
+    ASSERT_EQ(runCli({"--port", source.portName(), "backup", path("p.json")}).exitCode, 0);
+    QJsonObject p = readJson(path("p.json"));
+    const auto edit = [&p](const QString& part, int index, const QString& key,
+                           const QJsonValue& v) {
+        QJsonArray rows = part == QStringLiteral("tax")
+                              ? p.value("tax").toObject().value("rates").toArray()
+                              : p.value(part).toArray();
+        if (part == QStringLiteral("tax")) {
+            rows[index] = v;
+            QJsonObject tax = p.value("tax").toObject();
+            tax["rates"] = rows;
+            p["tax"] = tax;
+            return;
+        }
+        QJsonObject row = rows[index].toObject();
+        row[key] = v;
+        rows[index] = row;
+        p[part] = rows;
+    };
+    edit("articles", 4, "price", "123.45");
+    edit("tax", 0, {}, "7.25");
+    edit("conductors", 1, "name", QStringLiteral("Петар Петровић"));
+    edit("company", 0, "text", QStringLiteral("Превоз Ниш д.о.о."));
+    writeJson(path("edited.json"), p);
+
+    const CliRun restore = runCli({"--port", target.portName(), "restore", path("edited.json")});
+    ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString() << restore.out.toStdString();
+    ASSERT_EQ(runCli({"--port", target.portName(), "backup", path("back.json")}).exitCode, 0);
+    const QJsonObject back = readJson(path("back.json"));
+    EXPECT_EQ(back.value("articles").toArray()[4].toObject().value("price").toString(), "123.45");
+    EXPECT_EQ(back.value("tax").toObject().value("rates").toArray()[0].toString(), "7.25");
+    EXPECT_EQ(back.value("conductors").toArray()[1].toObject().value("name").toString(),
+              QStringLiteral("Петар Петровић"));
+    EXPECT_EQ(back.value("company").toArray()[0].toObject().value("text").toString(),
+              QStringLiteral("Превоз Ниш д.о.о."));
+    EXPECT_EQ(records(back), records(p));
+
+    // A text Windows-1251 cannot hold is refused before any printer is touched.
+    edit("articles", 0, "name", QStringLiteral("Karta 中"));
+    writeJson(path("bad.json"), p);
+    const CliRun bad = runCli({"--port", target.portName(), "restore", path("bad.json")});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("Windows-1251"))) << bad.err.toStdString();
+}
+
+TEST_F(CliTest, RestoreOnARestrictedPrinterExitsOneAndSaysWhy) {
+    SimulatorProcess source;
+    SimulatorProcess restricted({QStringLiteral("--pending-amount")});
+    ASSERT_EQ(runCli({"--port", source.portName(), "backup", path("p.json")}).exitCode, 0);
+    const CliRun info = runCli({"--port", restricted.portName(), "info"});
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_TRUE(info.out.contains(QStringLiteral("ogranicen"))) << info.out.toStdString();
+    const CliRun restore = runCli({"--port", restricted.portName(), "restore", path("p.json")});
+    EXPECT_EQ(restore.exitCode, 1);
+    EXPECT_TRUE(restore.err.contains(label(restricted) + QStringLiteral(": ")));
+    EXPECT_TRUE(restore.err.contains(QStringLiteral("Postoji neki iznos")))
+        << restore.err.toStdString();
+}
+
+TEST_F(CliTest, FourPrintersAtOnceOneSilentAfterItsResends) {
+    std::vector<std::unique_ptr<SimulatorProcess>> sims;
+    QStringList args;
+    for (int i = 0; i < 4; ++i) {
+        sims.push_back(i == 2 ? std::make_unique<SimulatorProcess>(QStringList{
+                                    QStringLiteral("--drop-every"), QStringLiteral("1")})
+                              : std::make_unique<SimulatorProcess>());
+        args << "--port" << sims.back()->portName();
+    }
+    // Several ports need %p in the output name.
+    EXPECT_EQ(runCli(args + QStringList{"backup", path("one.json")}).exitCode, 2);
+
+    const CliRun run =
+        runCli(args + QStringList{"--trace", path("trace.txt"), "backup", path("%p.json")});
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(QFileInfo::exists(path(label(*sims[i]) + ".json")), i != 2) << i;
+    }
+    const QString silent = label(*sims[2]);
+    bool summaryNamesIt = false;
+    for (const QString& line : run.err.split('\n')) {
+        const QStringList cells = line.simplified().split(' ');
+        if (cells.size() > 2 && cells[0] == silent && cells[1] == "3") {
+            summaryNamesIt = line.contains(QStringLiteral("Nema odziva"));
+        }
+    }
+    EXPECT_TRUE(summaryNamesIt) << run.err.toStdString();
+    QFile trace(path("trace.txt"));
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(trace.readAll());
+    const QString enter = QStringLiteral(" %1 -> 00 enter-service").arg(silent);
+    EXPECT_EQ(text.count(enter), 4) << "the request and its three re-sends";
+    EXPECT_TRUE(text.contains(QStringLiteral(" %1 == give-up after 3 re-sends").arg(silent)));
+}
+
+TEST_F(CliTest, OverTcpIncludingAConnectionDroppedMidTransfer) {
+    SimulatorProcess sim({QStringLiteral("--tcp"), QStringLiteral("0")});
+    ASSERT_TRUE(sim.portName().startsWith(QStringLiteral("tcp://127.0.0.1:")));
+    const CliRun backup = runCli({"--port", sim.portName(), "backup", path("p.json")});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    EXPECT_EQ(readJson(path("p.json")).value("articles").toArray().size(), 3000);
+
+    // The trace goes to stdout, so the test sees the transfer under way and drops the line.
+    QProcess cli;
+    cli.start(QStringLiteral(TARVIK_CLI_PATH),
+              {"--port", sim.portName(), "--trace", "/dev/stdout", "articles-read", path("a.csv")});
+    QByteArray seen;
+    while (!seen.contains("<- 81") && cli.waitForReadyRead(10000)) {
+        seen += cli.readAllStandardOutput();
+    }
+    ASSERT_TRUE(seen.contains("<- 81"));
+    sim.stop();
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    EXPECT_EQ(cli.exitCode(), 3);
+    const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("Veza sa portom je prekinuta."))) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("a.csv")));
+
+    // An address nobody listens on is a port error.
+    const CliRun refused = runCli({"--port", sim.portName(), "info"});
+    EXPECT_EQ(refused.exitCode, 3);
+}
+
+TEST_F(CliTest, TraceOfAnArticleReadHoldsEveryRequestAndReplyInOrder) {
+    SimulatorProcess sim;
+    const CliRun run = runCli(
+        {"--port", sim.portName(), "--trace", path("t.txt"), "articles-read", path("a.csv")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path("a.csv")));
+    QFile trace(path("t.txt"));
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly | QIODevice::Text));
+    int requests = 0;
+    int replies = 0;
+    QString awaited;
+    bool inOrder = true;
+    while (!trace.atEnd()) {
+        const QStringList f = QString::fromUtf8(trace.readLine()).simplified().split(' ');
+        // time port direction code name length: bytes
+        if (f.size() < 6 || (f[3] != "80" && f[3] != "81")) {
+            continue;
+        }
+        if (f[2] == "->") {
+            inOrder = inOrder && awaited.isEmpty();
+            awaited = f[3];
+            ++requests;
+        } else if (f[2] == "<-") {
+            inOrder = inOrder && awaited == f[3];
+            awaited.clear();
+            ++replies;
+        }
+    }
+    EXPECT_EQ(requests, 6000);
+    EXPECT_EQ(replies, 6000);
+    EXPECT_TRUE(inOrder);
+}
+
+}  // namespace
+}  // namespace tarvik::testing
