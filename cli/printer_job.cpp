@@ -32,19 +32,13 @@ PrinterJob::PrinterJob(const QString& portName, FrameTrace& trace, Regional& reg
       form_(Platform{port_, timers_, dialogs_, regional}) {
     trace.watch(label_, form_.engine);
     form_.FormActivate();
-    // Each event may end the running step: once no request is outstanding, the chain is over.
-    // The reply timer's tick is the event of a give-up.
-    auto receive = std::move(port_.onReceive);
-    port_.onReceive = [this, receive](int count) {
-        receive(count);
-        afterEvent();
-    };
-    Timer& replyTimer = form_.engine.replyTimer();
-    auto tick = std::move(replyTimer.onTick);
-    replyTimer.onTick = [this, tick] {
-        tick();
-        afterEvent();
-    };
+    // A step that started a transfer ends with it.
+    form_.engine.transferEnded.connect([this](TransferOutcome outcome) {
+        if (stepRunning_) {
+            outcome_ = outcome;
+            endStepLater();
+        }
+    });
     auto lost = std::move(port_.onLost);
     port_.onLost = [this, lost](const QString& error) {
         lost_ = true;
@@ -90,15 +84,15 @@ void PrinterJob::runStep() {
     writesAtStep_ = port_.writes();
     expected_ = step.expected;
     stepRunning_ = true;
+    outcome_ = TransferOutcome::Succeeded;
     form_.run([&] { step.act(*this); });
-    afterEvent();
+    // A step that sent nothing (a file button, a refused click) is over at once.
+    if (stepRunning_ && !form_.engine.AwaitingReply) {
+        endStepLater();
+    }
 }
 
-void PrinterJob::afterEvent() {
-    // A failure box (a give-up, a refusal, bad data) ends the step as well.
-    if (!stepRunning_ || closing_ || (form_.engine.AwaitingReply && dialogs_.errors().isEmpty())) {
-        return;
-    }
+void PrinterJob::endStepLater() {
     stepRunning_ = false;
     // The next step starts on its own turn of the event loop, outside the handler that ended
     // this one.
@@ -114,9 +108,18 @@ void PrinterJob::endStep() {
     // The pending-amount refusal of the enter request grants the restricted service mode.
     if (errors.removeAll(AmountPendingText) > 0 && form_.serviceMode.InServiceMode) {
         restricted_ = true;
+        outcome_ = TransferOutcome::Succeeded;
+    }
+    if (outcome_ == TransferOutcome::NoReply) {
+        fail(NoReply, errors.isEmpty() ? NoReplyText : errors.join(QStringLiteral("; ")));
+        return;
     }
     if (!errors.isEmpty()) {
         fail(statusOfErrors(), errors.join(QStringLiteral("; ")));
+        return;
+    }
+    if (outcome_ != TransferOutcome::Succeeded) {
+        fail(Refused, QStringLiteral("uredjaj je odbio zahtev"));
         return;
     }
     dialogs_.clear();

@@ -21,7 +21,8 @@ enum Status : int { Success = 0, Refused = 1, UsageOrFile = 2, NoReply = 3 };
 class PrinterJob;
 
 // One step of a job: it starts with `act` (clicks and typing into the window's state, as a
-// person would) and ends when no request is outstanding any more; `after` then checks it.
+// person would) and ends with the transfer it started (at once when it sent nothing); `after`
+// then checks it.
 struct Step {
     QString label;
     // Requests the step sends, for the progress line (0: not shown).
@@ -66,7 +67,7 @@ class PrinterJob {
 
   private:
     void runStep();
-    void afterEvent();
+    void endStepLater();
     void endStep();
     void finish();
     Status statusOfErrors() const;
@@ -88,6 +89,7 @@ class PrinterJob {
     bool restricted_ = false;
     bool finished_ = false;
     bool lost_ = false;
+    TransferOutcome outcome_ = TransferOutcome::Succeeded;
     Status status_ = Success;
     QString message_;
     QString stepLabel_;

@@ -133,7 +133,9 @@ bool ServiceMode::familyMatches() const {
 void ServiceMode::onEnterReply() {
     engine_.AcceptReply();
     engine_.setStatus(InServiceModeText);
-    if (familyMatches()) {
+    // Judged once, while the reply is still in the buffer.
+    const bool matches = familyMatches();
+    if (matches) {
         w_.BtnServiceMode.setCaption(LeaveCaption);
         InServiceMode = true;
         apply(w_, &ButtonRow::entered);
@@ -142,7 +144,7 @@ void ServiceMode::onEnterReply() {
     }
     engine_.setProgress(0);
     engine_.clearRxBuffer();
-    engine_.endTransfer(familyMatches() ? TransferOutcome::Succeeded : TransferOutcome::Failed);
+    engine_.endTransfer(matches ? TransferOutcome::Succeeded : TransferOutcome::Failed);
 }
 
 void ServiceMode::onLeaveReply() {

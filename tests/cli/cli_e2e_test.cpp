@@ -158,7 +158,8 @@ TEST_F(CliTest, FourPrintersAtOnceOneSilentAfterItsResends) {
     const QString text = QString::fromUtf8(trace.readAll());
     const QString enter = QStringLiteral(" %1 -> 00 enter-service").arg(silent);
     EXPECT_EQ(text.count(enter), 4) << "the request and its three re-sends";
-    EXPECT_TRUE(text.contains(QStringLiteral(" %1 == give-up after 3 re-sends").arg(silent)));
+    EXPECT_EQ(text.count(QStringLiteral(" %1 == re-send ").arg(silent)), 3);
+    EXPECT_EQ(text.count(QStringLiteral(" %1 == give-up ").arg(silent)), 1);
 }
 
 TEST_F(CliTest, OverTcpIncludingAConnectionDroppedMidTransfer) {

@@ -89,6 +89,8 @@ TEST(ServiceMode, PortThatCannotOpenShowsItsErrorAndChangesNothing) {
 
 TEST(ServiceMode, EnterAndLeaveRequestsAreExact) {
     FormFixture f;
+    std::vector<TransferOutcome> outcomes;
+    f.form.engine.transferEnded.connect([&](TransferOutcome o) { outcomes.push_back(o); });
     f.w.BtnCom.click();
     f.w.BtnServiceMode.click();
     EXPECT_EQ(f.port.lastWrite(), QByteArray::fromHex("5f0002") + QByteArray::fromHex("5441") +
@@ -107,6 +109,8 @@ TEST(ServiceMode, EnterAndLeaveRequestsAreExact) {
     EXPECT_FALSE(f.form.serviceMode.InServiceMode);
     EXPECT_EQ(f.w.BtnServiceMode.caption(), QStringLiteral("Ulaz u servisni rezim"));
     EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uredjaj nije u servisnom rezimu"));
+    EXPECT_EQ(outcomes, (std::vector<TransferOutcome>{TransferOutcome::Succeeded,
+                                                      TransferOutcome::Succeeded}));
 }
 
 TEST(ServiceMode, ButtonTableColumns) {
