@@ -3,9 +3,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/printer_job.h"
 #include "platform/frame_trace.h"
+#include "platform/port_list.h"
 #include "platform/qt_regional.h"
 
 using namespace tarvik;
@@ -28,18 +27,14 @@ void printLine(FILE* stream, const QString& text) {
 }
 
 int listPorts() {
-    const QDir byId(QStringLiteral("/dev/serial/by-id"));
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        QString link;
-        for (const QFileInfo& entry : byId.entryInfoList(QDir::System | QDir::Files)) {
-            if (entry.canonicalFilePath() == info.systemLocation()) {
-                link = entry.absoluteFilePath();
-            }
-        }
-        printLine(stdout,
-                  QStringLiteral("%1\t%2\t%3")
-                      .arg(info.systemLocation(), link.isEmpty() ? QStringLiteral("-") : link,
-                           info.description()));
+    for (const PortEntry& port : availablePorts()) {
+        const QString device = QFileInfo(port.name).canonicalFilePath();
+        printLine(stdout, QStringLiteral("%1\t%2\t%3")
+                              .arg(device.isEmpty() ? port.name : device,
+                                   port.name.startsWith(QStringLiteral("/dev/serial/by-id/"))
+                                       ? port.name
+                                       : QStringLiteral("-"),
+                                   port.description));
     }
     return Success;
 }

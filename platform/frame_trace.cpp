@@ -51,6 +51,8 @@ void FrameTrace::watch(const QString& port, TransactionEngine& engine) {
         }
         QString what;
         switch (event) {
+            case LinkEvent::Answered:
+                return;  // the frame itself is traced where it was received
             case LinkEvent::Resent:
                 what = QStringLiteral("re-send");
                 break;
