@@ -2,22 +2,51 @@
 
 #include <algorithm>
 
+#include "sim/device.h"
+#include "sim/records/articles.h"
+
 namespace tarvik::sim {
 
 Faults::Faults(FaultConfig config) : config_(config) {}
 
+bool Faults::inWindow() const {
+    return seen_ >= config_.from && (config_.until == 0 || seen_ <= config_.until);
+}
+
+bool Faults::every(unsigned n, unsigned count) {
+    return n > 0 && count > 0 && count % n == 0;
+}
+
 Faults::Verdict Faults::nextRequest() {
     ++seen_;
-    if (seen_ <= config_.drop_first) {
+    const unsigned counted = inWindow() ? seen_ - config_.from + 1 : 0;
+    hold_ = (seen_ == config_.pause_at || every(config_.pause_every, counted))
+                ? config_.pause
+                : std::chrono::milliseconds{0};
+    if (seen_ <= config_.drop_first || every(config_.drop_every, counted)) {
         return Verdict::Drop;
     }
-    if (config_.drop_every > 0 && seen_ % config_.drop_every == 0) {
-        return Verdict::Drop;
-    }
-    if (config_.refuse_every > 0 && seen_ % config_.refuse_every == 0) {
+    if (every(config_.refuse_every, counted)) {
         return Verdict::Refuse;
     }
     return Verdict::Answer;
+}
+
+std::vector<Piece> Faults::shapeReply(const std::vector<Bytes>& frames) {
+    std::vector<Piece> out = shape(frames);
+    const unsigned reply = inWindow() ? ++replies_ : 0;
+    if (!config_.duplicate && every(config_.duplicate_every, reply)) {
+        for (const Bytes& frame : frames) {
+            appendFrame(frame, "copy", out);
+        }
+    }
+    if (every(config_.stale_every, reply)) {
+        for (const Bytes& frame : previous_reply_) {
+            appendFrame(frame, "stale", out);
+        }
+    }
+    previous_reply_ = frames;
+    return out;
 }
 
 std::vector<Piece> Faults::shape(const std::vector<Bytes>& frames) const {
@@ -47,6 +76,14 @@ void Faults::appendFrame(const Bytes& frame, const std::string& label,
         }
         piece.label = label;
         out.push_back(std::move(piece));
+    }
+}
+
+void plantFalseFrames(Device& device) {
+    if (auto* articles = device.find<ArticlesRecord>()) {
+        for (unsigned n = 1; n <= ArticlesRecord::kCount; ++n) {
+            articles->setPrice(n, kFalseFramePrice);
+        }
     }
 }
 

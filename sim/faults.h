@@ -1,7 +1,10 @@
-// Line faults on purpose: lost requests, refusals, replies in pieces, junk and copies.
+// Line faults on purpose: lost requests, refusals, replies held back, replies in pieces, junk,
+// copies and stale replies, and prices whose bytes look like a frame.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,22 +12,38 @@
 
 namespace tarvik::sim {
 
+class Device;
+
 struct FaultConfig {
-    unsigned drop_first = 0;    // no answer to the first K requests
-    unsigned drop_every = 0;    // no answer to every N-th request
-    unsigned refuse_every = 0;  // answer every N-th request with the refusal 0xF5
-    std::size_t split = 0;      // send replies in pieces of at most N bytes
-    bool junk = false;          // junk bytes before every reply
-    bool duplicate = false;     // every reply twice
+    unsigned drop_first = 0;             // no answer to the first K requests
+    unsigned drop_every = 0;             // no answer to every N-th request
+    unsigned refuse_every = 0;           // answer every N-th request with the refusal 0xF5
+    std::size_t split = 0;               // send replies in pieces of at most N bytes
+    bool junk = false;                   // junk bytes before every reply
+    bool duplicate = false;              // every reply twice
+    unsigned duplicate_every = 0;        // every N-th reply twice
+    unsigned stale_every = 0;            // after every N-th reply, a copy of the reply before it
+    std::chrono::milliseconds pause{0};  // how long a paused reply is held back
+    unsigned pause_at = 0;               // hold back the reply to the N-th request
+    unsigned pause_every = 0;            // hold back the reply to every N-th request
+    // The every-N faults count only the requests from..until (until 0: no end), the from-th as
+    // the first, and number only the replies to those; drop_first and pause_at count all.
+    unsigned from = 1;
+    unsigned until = 0;
+    bool false_frame_prices = false;  // every article priced so its bytes end in 5F 00 00 0D
 };
 
 inline const Bytes kJunkBytes{'A', 'B', '\r'};
+
+// 243.33: the price bytes 0D 5F 00 00 followed by the frame end make 0D 5F 00 00 0D, a frame end
+// and then the complete frame 5F 00 00 0D (an empty enter-service-mode reply).
+inline constexpr std::uint32_t kFalseFramePrice = 0x5F0D;
 
 // One write to the line. Pieces after the first are sent after a short pause.
 struct Piece {
     Bytes bytes;
     Bytes completes;    // the frame whose last byte this piece carries; empty for none
-    std::string label;  // what the piece is, for the log: "reply", "copy", "junk"
+    std::string label;  // what the piece is, for the log: "reply", "copy", "stale", "junk"
 };
 
 class Faults {
@@ -35,17 +54,31 @@ class Faults {
 
     // Counts one more request and decides its fate. Dropping wins over refusing.
     Verdict nextRequest();
+    // How long the reply to the request last counted is held back before it goes out.
+    std::chrono::milliseconds holdBack() const { return hold_; }
 
-    // Cuts the device's reply frames into the pieces that go on the line.
+    // Cuts the device's reply frames into the pieces that go on the line, adding the copies
+    // and stale replies due for the reply to the request last counted.
+    std::vector<Piece> shapeReply(const std::vector<Bytes>& frames);
+    // The same for frames the device sends on its own account: counted as no reply.
     std::vector<Piece> shape(const std::vector<Bytes>& frames) const;
 
     const FaultConfig& config() const { return config_; }
 
   private:
+    // Whether the request last counted lies in the window of the every-N faults.
+    bool inWindow() const;
+    static bool every(unsigned n, unsigned count);
     void appendFrame(const Bytes& frame, const std::string& label, std::vector<Piece>& out) const;
 
     FaultConfig config_;
     unsigned seen_ = 0;
+    unsigned replies_ = 0;  // replies to requests in the window
+    std::chrono::milliseconds hold_{0};
+    std::vector<Bytes> previous_reply_;
 };
+
+// Prices every article the device holds at kFalseFramePrice.
+void plantFalseFrames(Device& device);
 
 }  // namespace tarvik::sim

@@ -1,6 +1,7 @@
 #include "sim/line_session.h"
 
 #include <algorithm>
+#include <string>
 
 namespace tarvik::sim {
 
@@ -124,13 +125,23 @@ void LineSession::handleRequest(const Request& request, TimePoint complete_at) {
             }
             break;
     }
-    queueFrames(frames, complete_at + timing_.think);
+    const auto hold = faults_.holdBack();
+    if (hold.count() > 0 && !frames.empty()) {
+        log_.note("reply held back " + std::to_string(hold.count()) + " ms by fault injection");
+    }
+    queueFrames(frames, complete_at + timing_.think + hold);
 }
 
 void LineSession::queueFrames(const std::vector<Bytes>& frames, TimePoint not_before) {
-    std::vector<Piece> pieces = faults_.shape(frames);
+    if (frames.empty()) {
+        return;
+    }
+    // The device answers in order: a reply queued behind others still waiting to go out (held
+    // back, or copies) follows them a piece gap apart, as a frame of its own.
+    const bool behind = !tx_.idle();
+    std::vector<Piece> pieces = faults_.shapeReply(frames);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        tx_.queue(std::move(pieces[i]), not_before, i > 0);
+        tx_.queue(std::move(pieces[i]), not_before, behind || i > 0);
     }
 }
 

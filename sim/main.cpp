@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
             return fail(error);
         }
     }
+    if (opts.faults.false_frame_prices) {
+        plantFalseFrames(*device);
+    }
 
     FrameLog log;
     if (!opts.log_path.empty() && !log.open(opts.log_path)) {

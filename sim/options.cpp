@@ -37,7 +37,8 @@ bool setUnsigned(unsigned& target, std::string_view value) {
     return parseNumber(value, target);
 }
 
-bool setMillis(Nanos& target, std::string_view value) {
+template <typename Duration>
+bool setMillis(Duration& target, std::string_view value) {
     unsigned ms = 0;
     if (!parseNumber(value, ms)) {
         return false;
@@ -57,6 +58,7 @@ const std::vector<Flag>& flags() {
          [](SimOptions& o) { o.device.serve_outside_service_mode = true; }},
         {"--junk", [](SimOptions& o) { o.faults.junk = true; }},
         {"--duplicate", [](SimOptions& o) { o.faults.duplicate = true; }},
+        {"--false-frame-prices", [](SimOptions& o) { o.faults.false_frame_prices = true; }},
         {"--paced", [](SimOptions& o) { o.timing.line.paced = true; }},
         {"--blank", [](SimOptions& o) { o.blank = true; }},
     };
@@ -106,6 +108,24 @@ const std::vector<Valued>& valued() {
          [](SimOptions& o, std::string_view v) {
              return parseNumber(v, o.faults.split) && o.faults.split > 0;
          }},
+        {"--duplicate-every",
+         [](SimOptions& o, std::string_view v) {
+             return setUnsigned(o.faults.duplicate_every, v);
+         }},
+        {"--stale-every",
+         [](SimOptions& o, std::string_view v) { return setUnsigned(o.faults.stale_every, v); }},
+        {"--pause-ms",
+         [](SimOptions& o, std::string_view v) { return setMillis(o.faults.pause, v); }},
+        {"--pause-at",
+         [](SimOptions& o, std::string_view v) { return setUnsigned(o.faults.pause_at, v); }},
+        {"--pause-every",
+         [](SimOptions& o, std::string_view v) { return setUnsigned(o.faults.pause_every, v); }},
+        {"--faults-from",
+         [](SimOptions& o, std::string_view v) {
+             return setUnsigned(o.faults.from, v) && o.faults.from > 0;
+         }},
+        {"--faults-until",
+         [](SimOptions& o, std::string_view v) { return setUnsigned(o.faults.until, v); }},
         {"--gap-ms",
          [](SimOptions& o, std::string_view v) { return setMillis(o.timing.line.piece_gap, v); }},
         {"--chunk",
@@ -220,6 +240,16 @@ Faults:
   --gap-ms N               pause between pieces, junk and copies (default 5)
   --junk                   send the junk bytes "AB\r" before each reply
   --duplicate              send each reply twice
+  --duplicate-every N      send every N-th reply twice
+  --stale-every N          after every N-th reply, send the reply before it once more
+  --pause-ms MS            how long --pause-at and --pause-every hold a reply back
+  --pause-at N             hold back the reply to the N-th request (once); the requests
+                           that follow are answered after it, in order
+  --pause-every N          hold back the reply to every N-th request
+  --faults-from N          the every-N faults count requests from the N-th on (default 1)
+  --faults-until M         ... and up to the M-th (default: no end)
+  --false-frame-prices     price every article at 243.33, bytes 0D 5F 00 00: each 0x80
+                           reply then ends in 5F 00 00 0D, a complete short frame
 )";
 }
 

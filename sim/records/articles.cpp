@@ -53,6 +53,10 @@ std::uint32_t ArticlesRecord::price(unsigned number) const {
     return readLe32(articles_.at(number - 1), kPriceAt);
 }
 
+void ArticlesRecord::setPrice(unsigned number, std::uint32_t price_hundredths) {
+    writeLe32(articles_.at(number - 1), kPriceAt, price_hundredths);
+}
+
 bool ArticlesRecord::answers(std::uint8_t code) const {
     return code == kRead || code == kReadSales || code == kWrite;
 }

@@ -27,6 +27,7 @@ class ArticlesRecord : public Record {
     void setSales(unsigned number, std::uint32_t quantity, std::uint32_t amount_hundredths);
     void addSale(unsigned number, std::uint32_t amount_hundredths);
     std::uint32_t price(unsigned number) const;
+    void setPrice(unsigned number, std::uint32_t price_hundredths);
 
     std::string_view key() const override { return "article"; }
     bool answers(std::uint8_t code) const override;

@@ -41,10 +41,105 @@ TEST(Faults, DecidesTheFateOfEachRequest) {
         {"refuse every third", {.refuse_every = 3}, "aaraaraaraar"},
         {"dropping wins over refusing", {.drop_every = 4, .refuse_every = 2}, "aradaradarad"},
         {"drop first and every fifth", {.drop_first = 2, .drop_every = 5}, "ddaadaaaadaa"},
+        // The window counts its first request as the first.
+        {"drop every second of the fifth to the tenth",
+         {.drop_every = 2, .from = 5, .until = 10},
+         "aaaaadadadaa"},
+        {"refuse every third from the fourth on", {.refuse_every = 3, .from = 4}, "aaaaaraaraar"},
+        {"drop first counts every request", {.drop_first = 2, .from = 5}, "ddaaaaaaaaaa"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(verdicts(c.config, 12), c.expected);
+    }
+}
+
+// Which requests' replies are held back, as '.' (not) and 'h' (held).
+TEST(Faults, HoldsBackTheChosenReplies) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        FaultConfig config;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no pause", {}, "........"},
+        {"pause length only", {.pause = milliseconds(6500)}, "........"},
+        {"the third", {.pause = milliseconds(6500), .pause_at = 3}, "..h....."},
+        {"every third", {.pause = milliseconds(6500), .pause_every = 3}, "..h..h.."},
+        {"every second from the fourth",
+         {.pause = milliseconds(6500), .pause_every = 2, .from = 4},
+         "....h.h."},
+        {"a held request that is dropped",
+         {.drop_every = 3, .pause = milliseconds(6500), .pause_at = 3},
+         "..h....."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults faults(c.config);
+        std::string holds;
+        for (int i = 0; i < 8; ++i) {
+            faults.nextRequest();
+            const auto hold = faults.holdBack();
+            EXPECT_TRUE(hold.count() == 0 || hold == c.config.pause) << i;
+            holds += hold.count() > 0 ? 'h' : '.';
+        }
+        EXPECT_EQ(holds, c.expected);
+    }
+}
+
+// The pieces that follow each of six answered requests, whose replies differ in their last
+// byte: "1" for the reply alone, "1 1" for a copy, "3 2" for reply 3 and then a stale reply 2.
+TEST(Faults, AddsCopiesAndStaleRepliesToTheChosenReplies) {
+    struct Case {
+        const char* name;
+        FaultConfig config;
+        std::vector<const char*> expected;
+    };
+    const Case cases[] = {
+        {"none", {}, {"1", "2", "3", "4", "5", "6"}},
+        {"copy every second", {.duplicate_every = 2}, {"1", "2 2", "3", "4 4", "5", "6 6"}},
+        {"copy all",
+         {.duplicate = true, .duplicate_every = 2},
+         {"1 1", "2 2", "3 3", "4 4", "5 5", "6 6"}},
+        {"stale every third", {.stale_every = 3}, {"1", "2", "3 2", "4", "5", "6 5"}},
+        {"stale after the first has none before it",
+         {.stale_every = 1},
+         {"1", "2 1", "3 2", "4 3", "5 4", "6 5"}},
+        {"copy every second of the third to the fifth",
+         {.duplicate_every = 2, .from = 3, .until = 5},
+         {"1", "2", "3", "4 4", "5", "6"}},
+        {"both",
+         {.duplicate_every = 2, .stale_every = 2},
+         {"1", "2 2 1", "3", "4 4 3", "5", "6 6 5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults faults(c.config);
+        for (std::uint8_t n = 1; n <= 6; ++n) {
+            ASSERT_EQ(faults.nextRequest(), Faults::Verdict::Answer);
+            std::string got;
+            std::string labels;
+            for (const Piece& piece : faults.shapeReply({frame(0x35, {n})})) {
+                EXPECT_EQ(piece.completes, piece.bytes);
+                got += (got.empty() ? "" : " ") + std::to_string(piece.bytes.at(3));
+                labels += piece.label.front();
+            }
+            EXPECT_EQ(got, c.expected[n - 1u]) << "reply " << int(n);
+            EXPECT_EQ(labels.front(), 'r');
+        }
+    }
+}
+
+TEST(Faults, FalseFramePricesEndEveryArticleReplyInAShortFrame) {
+    auto device = deviceInService();
+    plantFalseFrames(*device);
+    for (unsigned n : {1u, 2u, 18u, 3000u}) {
+        SCOPED_TRACE(n);
+        const Bytes reply = ask(*device, frame(0x80, le16(n)));
+        ASSERT_EQ(reply.size(), 44u);
+        // The frame end of the price bytes, then the enter-service-mode reply of length 0.
+        EXPECT_EQ(Bytes(reply.end() - 5, reply.end()), hex("0D 5F 00 00 0D"));
     }
 }
 

@@ -140,6 +140,45 @@ TEST(LineSession, SplitJunkAndDuplicateComeAsSeparateWrites) {
     EXPECT_EQ(s.writes(), expected);
 }
 
+// A busy device: the reply to request 2 is held back 6.5 s. The tool's re-send after 5 s and a
+// further request queue up behind it and are answered in order, each a frame of its own.
+TEST(LineSession, HeldBackReplyKeepsTheLaterOnesBehindIt) {
+    SessionTiming timing;
+    timing.line.piece_gap = milliseconds(5);
+    Session s({.pause = milliseconds(6500), .pause_at = 2}, timing);
+    EXPECT_EQ(s.exchange(kEnter, t0, t0), kEnter);
+    const Bytes line1 = hex("5F 30 01 01 0D");
+    const Bytes line2 = hex("5F 30 01 02 0D");
+    EXPECT_TRUE(s.exchange(line1, t0, t0 + milliseconds(5000)).empty());
+    EXPECT_TRUE(s.exchange(line1, t0 + milliseconds(5000), t0 + milliseconds(6000)).empty());
+    EXPECT_TRUE(s.exchange(line2, t0 + milliseconds(6000), t0 + milliseconds(6499)).empty());
+    const Bytes out = s.runUntil(t0 + milliseconds(6500), t0 + milliseconds(7000));
+    const Bytes first = ask(*deviceInService(), line1);
+    const Bytes second = ask(*deviceInService(), line2);
+    ASSERT_EQ(s.writes(), (std::vector<Bytes>{kEnter, first, first, second}));
+    EXPECT_EQ(out, concat({first, first, second}));
+    EXPECT_NE(s.log().find("held back 6500 ms"), std::string::npos);
+}
+
+TEST(LineSession, HeldBackReplyLeavesAtItsMoment) {
+    Session s({.pause = milliseconds(6500), .pause_every = 2});
+    EXPECT_EQ(s.exchange(kEnter, t0, t0), kEnter);
+    EXPECT_TRUE(s.exchange(hex("5F 55 00 0D"), t0, t0 + milliseconds(6500) - Nanos(1)).empty());
+    EXPECT_EQ(s.runUntil(t0 + milliseconds(6500), t0 + milliseconds(6500)), hex("5F 55 01 CC 0D"));
+    EXPECT_EQ(s.exchange(hex("5F 55 00 0D"), t0 + milliseconds(7000), t0 + milliseconds(7000)),
+              hex("5F 55 01 CC 0D"));
+}
+
+TEST(LineSession, StaleReplyFollowsAsAFrameOfItsOwn) {
+    Session s({.stale_every = 3});
+    EXPECT_EQ(s.exchange(kEnter, t0, t0), kEnter);
+    EXPECT_EQ(s.exchange(hex("5F 55 00 0D"), t0, t0), hex("5F 55 01 CC 0D"));
+    const Bytes out = s.exchange(hex("5F 10 00 0D"), t0, t0 + milliseconds(100));
+    EXPECT_EQ(out, hex("5F 10 00 0D 5F 55 01 CC 0D"));
+    EXPECT_EQ(s.writes().back(), hex("5F 55 01 CC 0D"));
+    EXPECT_NE(s.log().find("TX 5F 55 01 CC 0D  (stale)"), std::string::npos);
+}
+
 TEST(LineSession, GarbageIsSkippedAndLogged) {
     Session s;
     EXPECT_EQ(s.exchange(concat({hex("41 42 0D"), kEnter}), t0, t0), kEnter);

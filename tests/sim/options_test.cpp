@@ -21,6 +21,10 @@ TEST(Options, Defaults) {
     EXPECT_EQ(o.faults.drop_first, 0u);
     EXPECT_EQ(o.faults.split, 0u);
     EXPECT_FALSE(o.faults.junk);
+    EXPECT_EQ(o.faults.pause, std::chrono::milliseconds(0));
+    EXPECT_EQ(o.faults.from, 1u);
+    EXPECT_EQ(o.faults.until, 0u);
+    EXPECT_FALSE(o.faults.false_frame_prices);
     EXPECT_EQ(o.clear_conductor, 1);
     EXPECT_FALSE(o.totals_cleared_after_ms);
     EXPECT_FALSE(o.exit_on_stdin_eof);
@@ -46,6 +50,20 @@ TEST(Options, EveryOptionSetsItsField) {
                                    "9",
                                    "--junk",
                                    "--duplicate",
+                                   "--duplicate-every",
+                                   "2",
+                                   "--stale-every",
+                                   "6",
+                                   "--pause-ms",
+                                   "6500",
+                                   "--pause-at",
+                                   "12",
+                                   "--pause-every=40",
+                                   "--faults-from",
+                                   "30",
+                                   "--faults-until",
+                                   "90",
+                                   "--false-frame-prices",
                                    "--paced",
                                    "--chunk",
                                    "8",
@@ -75,6 +93,14 @@ TEST(Options, EveryOptionSetsItsField) {
     EXPECT_EQ(o.timing.line.piece_gap, milliseconds(9));
     EXPECT_TRUE(o.faults.junk);
     EXPECT_TRUE(o.faults.duplicate);
+    EXPECT_EQ(o.faults.duplicate_every, 2u);
+    EXPECT_EQ(o.faults.stale_every, 6u);
+    EXPECT_EQ(o.faults.pause, milliseconds(6500));
+    EXPECT_EQ(o.faults.pause_at, 12u);
+    EXPECT_EQ(o.faults.pause_every, 40u);
+    EXPECT_EQ(o.faults.from, 30u);
+    EXPECT_EQ(o.faults.until, 90u);
+    EXPECT_TRUE(o.faults.false_frame_prices);
     EXPECT_TRUE(o.timing.line.paced);
     EXPECT_EQ(o.timing.line.chunk, 8u);
     EXPECT_EQ(o.timing.think, milliseconds(20));
@@ -106,6 +132,8 @@ TEST(Options, BadArgumentsAreNamed) {
         {{"--think-ms", "5ms"}, "bad value for --think-ms: 5ms"},
         {{"--clear-conductor", "300"}, "bad value for --clear-conductor: 300"},
         {{"--junk=1"}, "unknown option: --junk=1"},
+        {{"--faults-from", "0"}, "bad value for --faults-from: 0"},
+        {{"--pause-ms", "6.5"}, "bad value for --pause-ms: 6.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -137,7 +165,15 @@ TEST(Options, HelpNamesEveryOption) {
                                "--split",
                                "--gap-ms",
                                "--junk",
-                               "--duplicate"}) {
+                               "--duplicate",
+                               "--duplicate-every",
+                               "--stale-every",
+                               "--pause-ms",
+                               "--pause-at",
+                               "--pause-every",
+                               "--faults-from",
+                               "--faults-until",
+                               "--false-frame-prices"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }
