@@ -34,9 +34,13 @@ std::string u8(const QString& text) {
 
 // A request and the re-sends of the reply timer: four sends of one record at the most.
 constexpr int MostSendsPerRecord = 4;
+// The reply timer re-sends every 5 s; a timer may fire somewhat early.
+constexpr qint64 ResendAtLeastMs = 4500;
 constexpr int ArticleRows = PrinterRecords::Articles;
 constexpr int ChainMs = 120000;
 constexpr int ArticleChainMs = 240000;
+// A few hundred exchanges, a second or two on a sound line.
+constexpr int CancelPointMs = 60000;
 const QString DataWrittenText = QStringLiteral("Podaci uspesno upisani");
 // Cells a read always overwrites with something else.
 const QString Unread = QStringLiteral("<nije procitano>");
@@ -429,37 +433,54 @@ class LineFaultsE2e : public ::testing::TestWithParam<FaultCase> {
         return records.value_or(PrinterRecords());
     }
 
-    // No record was sent more often than a request and its re-sends.
+    // Each record was sent once and then only by the reply timer's re-sends: at most four
+    // times, each copy at least a reply period after the one before. Two chains that ask for
+    // the same records show as copies closer together.
     void expectSendsWithinTheResends() {
-        std::map<QString, int> sends;
-        for (const QByteArray& request : requestsReceived(logPath_)) {
-            if (request.size() < 4) {
+        struct Sends {
+            int count = 0;
+            QDateTime last;
+        };
+        std::map<QString, Sends> sends;
+        int reported = 0;
+        const auto report = [&reported](const QString& text) {
+            if (reported++ < 10) {
+                ADD_FAILURE() << u8(text);
+            }
+        };
+        for (const LoggedRequest& request : requestsReceived(logPath_)) {
+            const QByteArray& frame = request.frame;
+            if (frame.size() < 4) {
                 continue;
             }
-            const quint8 code = quint8(request[1]);
+            const quint8 code = quint8(frame[1]);
             QString key = QStringLiteral("request %1").arg(code, 2, 16, QChar(u'0'));
-            if (request.size() >= 6 && (code == 0x80 || code == 0x81 || code == 0x85)) {
-                key +=
-                    QStringLiteral(" article %1").arg(quint8(request[3]) | quint8(request[4]) << 8);
-            } else if (request.size() >= 5 &&
+            if (frame.size() >= 6 && (code == 0x80 || code == 0x81 || code == 0x85)) {
+                key += QStringLiteral(" article %1").arg(quint8(frame[3]) | quint8(frame[4]) << 8);
+            } else if (frame.size() >= 5 &&
                        (code == 0x30 || code == 0x35 || code == 0x90 || code == 0x95)) {
-                key += QStringLiteral(" record %1").arg(quint8(request[3]));
+                key += QStringLiteral(" record %1").arg(quint8(frame[3]));
             }
-            ++sends[key];
-        }
-        int reported = 0;
-        for (const auto& [key, count] : sends) {
-            if (count > MostSendsPerRecord && reported++ < 10) {
-                ADD_FAILURE() << u8(key) << " was sent " << count << " times";
+            Sends& s = sends[key];
+            if (++s.count == MostSendsPerRecord + 1) {
+                report(key +
+                       QStringLiteral(" was sent more than %1 times").arg(MostSendsPerRecord));
             }
+            if (s.count > 1 && s.last.msecsTo(request.at) < ResendAtLeastMs) {
+                report(key + QStringLiteral(" was sent again %1 ms after the copy before")
+                                 .arg(s.last.msecsTo(request.at)));
+            }
+            s.last = request.at;
         }
-        EXPECT_EQ(reported, 0) << "records sent more than " << MostSendsPerRecord << " times";
+        EXPECT_EQ(reported, 0) << "sends that are not the reply timer's re-sends";
     }
 
     // Presses "Prekini" once `underWay` holds, then gives the line longer than the reply timer:
     // a re-send, or a chain that goes on, would show as a request in the log.
     void cancelWhen(const std::function<bool()>& underWay) {
-        ASSERT_TRUE(f_->waitUntil(underWay, ArticleChainMs)) << u8(f_->shownBoxes());
+        ASSERT_TRUE(f_->waitUntil(underWay, CancelPointMs))
+            << "the transfer did not get under way; boxes:\n"
+            << u8(f_->shownBoxes());
         QAbstractButton* cancel = button("BtnOtkaz");
         ASSERT_TRUE(cancel != nullptr && cancel->isVisible() && cancel->isEnabled());
         const size_t boxes = f_->dialogs.boxes.size();

@@ -85,9 +85,9 @@ std::optional<PrinterRecords> readPrinterRecords(const QString& path, QString& e
     return records;
 }
 
-std::vector<QByteArray> requestsReceived(const QString& logPath) {
+std::vector<LoggedRequest> requestsReceived(const QString& logPath) {
     QFile file(logPath);
-    std::vector<QByteArray> requests;
+    std::vector<LoggedRequest> requests;
     if (!file.open(QIODevice::ReadOnly)) {
         return requests;
     }
@@ -98,7 +98,10 @@ std::vector<QByteArray> requestsReceived(const QString& logPath) {
         if (at < 0 || line.contains("(skipped")) {
             continue;
         }
-        requests.push_back(QByteArray::fromHex(line.mid(at + tag.size())));
+        // "2026-12-22 14:03:27.212895 RX 5F 00 02 54 41 0D": local time to the microsecond.
+        const QDateTime when = QDateTime::fromString(QString::fromLatin1(line.left(at).chopped(3)),
+                                                     QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        requests.push_back({when, QByteArray::fromHex(line.mid(at + tag.size()))});
     }
     return requests;
 }

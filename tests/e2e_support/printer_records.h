@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <array>
 #include <optional>
@@ -13,8 +14,8 @@ namespace tarvik::testing {
 struct PrinterRecords {
     static constexpr int CompanyBytes = 38;
     static constexpr int ConductorBytes = 37;  // name, password
-    static constexpr int ArticleBytes = 38;  // name, spare byte, tax index, price
-    static constexpr int SalesBytes = 9;     // quantity sold, amount
+    static constexpr int ArticleBytes = 38;    // name, spare byte, tax index, price
+    static constexpr int SalesBytes = 9;       // quantity sold, amount
     static constexpr int Articles = 3000;
 
     PrinterRecords();
@@ -29,7 +30,12 @@ struct PrinterRecords {
 // Reads a state file; nullopt, with the reason in `error`, when it cannot be read or parsed.
 std::optional<PrinterRecords> readPrinterRecords(const QString& path, QString& error);
 
+struct LoggedRequest {
+    QDateTime at;  // when the simulator had it complete
+    QByteArray frame;
+};
+
 // The requests a simulator's frame log (`--log`) shows it received, in order.
-std::vector<QByteArray> requestsReceived(const QString& logPath);
+std::vector<LoggedRequest> requestsReceived(const QString& logPath);
 
 }  // namespace tarvik::testing
