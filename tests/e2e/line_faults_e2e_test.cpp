@@ -24,6 +24,7 @@
 #include "link/messages.h"
 #include "tests/e2e_support/e2e_fixture.h"
 #include "tests/e2e_support/printer_records.h"
+#include "tests/e2e_support/status_record.h"
 
 namespace tarvik::testing {
 namespace {
@@ -386,12 +387,7 @@ class LineFaultsE2e : public ::testing::TestWithParam<FaultCase> {
         f_ = std::make_unique<E2eFixture>(FixedRegional::comma(), arguments);
         ASSERT_FALSE(f_->simulator.portName().isEmpty()) << u8(f_->simulator.error());
         ASSERT_TRUE(f_->openPortAndEnterServiceMode()) << u8(f_->shownBoxes());
-        EditLine& line = f_->w.edtStatus;
-        line.changed.connect([texts = status_, &line] {
-            if (!line.text().isEmpty()) {
-                texts->append(line.text());
-            }
-        });
+        status_ = recordStatus(f_->w.edtStatus);
     }
 
     void showSheet(int index) {
@@ -508,7 +504,7 @@ class LineFaultsE2e : public ::testing::TestWithParam<FaultCase> {
     QString logPath_;
     const PrinterRecords* initial_ = nullptr;
     std::unique_ptr<E2eFixture> f_;
-    std::shared_ptr<QStringList> status_ = std::make_shared<QStringList>();
+    std::shared_ptr<QStringList> status_ = std::make_shared<QStringList>();  // its texts so far
 };
 
 // The rows of a read: all as the printer holds them, or, when the window said the read failed,
