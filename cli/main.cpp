@@ -71,6 +71,11 @@ class Progress {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Qt's own event dispatcher wakes once per piece on the line; the GLib one adds a wake-up
+    // of its own to every write. A program without windows has no use for GLib's.
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) {
+        qputenv("QT_NO_GLIB", "1");
+    }
     QCoreApplication app(argc, argv);
     Arguments args;
     const QString error = parseArguments(app.arguments().mid(1), args);

@@ -6,6 +6,10 @@
 #include "platform/port_error_text.h"
 
 #include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace tarvik {
 
@@ -94,13 +98,28 @@ QString QtSerialPort::write(const QByteArray& bytes) {
     if (!port_.isOpen()) {
         return NotOpenText;
     }
-    if (port_.write(bytes) != bytes.size()) {
+    // A request goes to the line at once, straight from here when nothing waits before it: the
+    // printer's answer cannot start before its last byte has left, and the port's own buffered
+    // writer would cost another turn of the event loop for each request.
+    qsizetype written = 0;
+    if (port_.bytesToWrite() == 0) {
+        const ssize_t n = ::write(static_cast<int>(port_.handle()), bytes.constData(),
+                                  static_cast<size_t>(bytes.size()));
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            return QString::fromLocal8Bit(std::strerror(errno));
+        }
+        written = n > 0 ? n : 0;
+    }
+    if (written == bytes.size()) {
+        return {};
+    }
+    // What a full output buffer did not take waits in the port's writer.
+    const QByteArray rest = bytes.mid(written);
+    if (port_.write(rest) != rest.size()) {
         const QString error = port_.errorString();
         port_.clearError();
         return error.isEmpty() ? QStringLiteral("Greska pri slanju na port") : error;
     }
-    // Hand the request to the line now rather than on the next turn of the event loop: the
-    // printer's answer cannot start before the request's last byte has left.
     port_.flush();
     return {};
 }
