@@ -190,6 +190,88 @@ TEST_F(CliTest, OverTcpIncludingAConnectionDroppedMidTransfer) {
     EXPECT_EQ(refused.exitCode, 3);
 }
 
+// The lines of a file that hold something besides field separators.
+QStringList filledLines(const QString& path, QChar separator) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList lines;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString text = QString::fromLatin1(line).trimmed();
+        if (!text.isEmpty() && text.count(separator) != text.size()) {
+            lines << text;
+        }
+    }
+    return lines;
+}
+
+// The read-outs, the clock and the articles file, each driven by its own command. The files
+// follow the regional settings: the state file's first line shows the field separator.
+TEST_F(CliTest, ReadOutsClockAndArticlesFileCommands) {
+    SimulatorProcess sim;
+    const QString port = sim.portName();
+    ASSERT_EQ(runCli({"--port", port, "state", path("s.csv")}).exitCode, 0);
+    const QStringList state = filledLines(path("s.csv"), QLatin1Char(','));
+    ASSERT_FALSE(state.isEmpty());
+    ASSERT_TRUE(state.front().startsWith(QStringLiteral("CB"))) << state.front().toStdString();
+    const QChar sep = state.front().at(2);
+    const char decimal = sep == QLatin1Char(';') ? ',' : '.';
+
+    struct ReadOut {
+        QStringList args;
+        QString file;
+        int rows;
+        QString number;  // the first filled line's first field
+    };
+    const ReadOut readOuts[] = {
+        {{"reports", "2", "4"}, "r.csv", 3, "2"},
+        {{"tickets", "5", "5"}, "t.csv", 1, "5"},
+        {{"totals", "3"}, "o.csv", 1, "3"},
+    };
+    for (const ReadOut& r : readOuts) {
+        SCOPED_TRACE(r.args.join(' ').toStdString());
+        const CliRun run = runCli(QStringList{"--port", port} + r.args + QStringList{path(r.file)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList lines = filledLines(path(r.file), sep);
+        ASSERT_EQ(lines.size(), r.rows);
+        EXPECT_TRUE(lines.front().startsWith(r.number + sep)) << lines.front().toStdString();
+    }
+    // A range the printer's numbering refuses is a usage error, before anything is sent.
+    EXPECT_EQ(runCli({"--port", port, "reports", "0", "4", path("x.csv")}).exitCode, 2);
+
+    const CliRun set = runCli({"--port", port, "clock", "--set", "2027-01-02T03:04"});
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+    const CliRun clock = runCli({"--port", port, "clock"});
+    EXPECT_TRUE(clock.out.contains(QStringLiteral("2027-01-02 03:04"))) << clock.out.toStdString();
+
+    // Articles: read, change one price in the file, write it, read again.
+    ASSERT_EQ(runCli({"--port", port, "articles-read", path("a.csv")}).exitCode, 0);
+    QFile file(path("a.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    const char fieldSep = static_cast<char>(sep.unicode());
+    QList<QByteArray> fields = lines[1].split(fieldSep);
+    const QByteArray price = QByteArray("987") + decimal + "65";
+    fields[2] = price;
+    lines[1] = fields.join(fieldSep);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines.join('\n'));
+    file.close();
+    const CliRun write = runCli({"--port", port, "articles-write", path("a.csv")});
+    ASSERT_EQ(write.exitCode, 0) << write.err.toStdString();
+    ASSERT_EQ(runCli({"--port", port, "articles-read", path("b.csv")}).exitCode, 0);
+    QFile again(path("b.csv"));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    const QList<QByteArray> read = again.readAll().split('\n');
+    ASSERT_EQ(read.size(), lines.size());
+    EXPECT_EQ(read[1].split(fieldSep)[2], price);
+    for (qsizetype i = 2; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].split(fieldSep).mid(0, 4), lines[i].split(fieldSep).mid(0, 4)) << i;
+    }
+}
+
 TEST_F(CliTest, TraceOfAnArticleReadHoldsEveryRequestAndReplyInOrder) {
     SimulatorProcess sim;
     const CliRun run = runCli(
