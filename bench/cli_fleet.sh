@@ -2,12 +2,14 @@
 # Fleet figures of tarvik-ticket-cli against paced simulated printers:
 #   - a full restore to 1, 4 and 8 printers at once: wall time, and its ratio to one printer;
 #   - CPU time (user + system) of the program per exchange;
-#   - a backup of one printer against its wire time.
+#   - a backup of one printer against its wire time;
+#   - the article read chain by the program and by a plain program (the floor per exchange).
 # Usage: bench/cli_fleet.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 build=${1:-build}
 sim=$build/sim/tarvik-device-sim
 cli=$build/cli/tarvik-ticket-cli
+[ -x "$build/bench/plain_article_chain" ] || { echo "build the benchmarks first" >&2; exit 2; }
 work=$(mktemp -d)
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
@@ -59,3 +61,14 @@ bytes=$(awk '$3 == "RX" || $3 == "TX" { n += NF - 3 } END { print n }' "$work/fr
 awk -v w="$wall" -v b="$bytes" 'BEGIN {
     wire = b * 10 / 57600
     printf "backup of one paced printer: %.1f s for %.1f s of wire time, ratio %.3f\n", w, wire, w / wire }'
+
+# The same article read chain (6000 exchanges) by the program and by a plain program that does
+# nothing but poll, read and write: the floor of the CPU time per exchange on this machine.
+start_sims 1 --paced
+read -r wall cpu < <(timed "${ports[@]}" articles-read "$work/a.csv")
+stop_sims
+awk -v c="$cpu" 'BEGIN { printf "article read, one paced printer: CPU %.1f us per exchange\n", c * 1e6 / 6000 }'
+start_sims 1 --paced
+printf "plain program, same chain: "
+"$build/bench/plain_article_chain" "${ports[1]}"
+stop_sims
