@@ -672,6 +672,15 @@ TEST(ArticlesWrite, ReplyNamingNoLaterArticleIsNoAnswer) {
         ASSERT_EQ(f.port.writes.size(), 2u) << named;
         EXPECT_EQ(requestedArticle(f.port.writes[1]), 2) << named;
     }
+    // 5F 85 01 0B 0D: a reply too short to name an article (its end byte is no number byte).
+    {
+        FormFixture g;
+        startWrite(g);
+        g.port.writes.clear();
+        g.port.deliver(FormFixture::frame(Code::WriteArticle, {0x0B}));
+        EXPECT_TRUE(g.port.writes.empty());
+        EXPECT_FALSE(g.w.page.enabled());
+    }
     FormFixture f;
     startWrite(f);
     f.port.deliver(writeReply(1));
