@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -78,8 +79,13 @@ int main(int argc, char* argv[]) {
         }
         exchanges += 2;
     }
-    std::printf("%d exchanges, CPU %.1f us per exchange\n", exchanges,
-                (cpuSeconds() - start) * 1e6 / exchanges);
+    // Written with std::to_chars: a point as the decimal mark, whatever the locale.
+    char perExchange[32];
+    const auto written =
+        std::to_chars(perExchange, perExchange + sizeof perExchange,
+                      (cpuSeconds() - start) * 1e6 / exchanges, std::chars_format::fixed, 1);
+    std::printf("%d exchanges, CPU %.*s us per exchange\n", exchanges,
+                static_cast<int>(written.ptr - perExchange), perExchange);
     const uint8_t leave[] = {0x5F, 0x10, 0, 0x0D};
     return write(fd, leave, sizeof leave) == sizeof leave ? 0 : 3;
 }

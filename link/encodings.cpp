@@ -122,7 +122,7 @@ QString FloatToStr(double value, QChar decimalSeparator) {
         return QStringLiteral("0");
     }
     // The general form at 15 significant digits drops trailing zeros: 20, 12.5, 0.07, 1e+15.
-    // std::to_chars writes it as printf("%.15g") does in the C locale, whatever locale is set.
+    // std::to_chars always writes a point, whatever locale the process runs under.
     char buffer[64];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
@@ -177,7 +177,7 @@ std::optional<double> StrToFloat(const QString& text, QChar decimalSeparator) {
     const char* const end = plain.data() + plain.size();
     const auto result = std::from_chars(plain.data(), end, value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range && decimalOrder(plain) <= 0) {
-        return plain.front() == '-' ? -0.0 : 0.0;  // too small for a double: zero, as strtod has it
+        return plain.front() == '-' ? -0.0 : 0.0;  // too small for a double: zero
     }
     if (result.ec != std::errc{} || result.ptr != end) {
         return std::nullopt;
