@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/cp1251.h"
+#include "link/frame_splitter.h"
 #include "link/reply_recognition.h"
 #include "window/platform_error.h"
 
@@ -147,36 +148,12 @@ void TransactionEngine::showJunk() {
     held_.clear();
 }
 
-// Takes every complete frame from the held bytes, one after the other, each by its own length.
-// Bytes that cannot start a frame are skipped up to the next FrameStart, so the receiver stays on
-// frame boundaries; a frame that lines up by chance inside skipped bytes still has to answer the
-// outstanding request before anything acts on it.
+// A frame that lines up by chance inside skipped bytes still has to answer the outstanding
+// request before anything acts on it.
 void TransactionEngine::takeFrames() {
-    qsizetype pos = 0;
-    while (pos < held_.size()) {
-        const auto* data = reinterpret_cast<const uint8_t*>(held_.constData()) + pos;
-        const std::span<const uint8_t> rest(data, static_cast<size_t>(held_.size() - pos));
-        qsizetype skip = 0;
-        if (rest[0] == FrameStart) {
-            const FrameExtent extent = frameExtent(rest);
-            if (extent.state == FrameState::Incomplete) {
-                break;
-            }
-            if (extent.state == FrameState::Complete) {
-                const auto length = static_cast<qsizetype>(extent.length);
-                const QByteArray frame = held_.mid(pos, length);
-                pos += length;
-                dispatch(frame);
-                continue;
-            }
-            skip = 1;
-        }
-        const qsizetype next = held_.indexOf(static_cast<char>(FrameStart), pos + skip);
-        const qsizetype end = next < 0 ? held_.size() : next;
-        discard(held_.mid(pos, end - pos));
-        pos = end;
-    }
-    held_.remove(0, pos);
+    splitFrames(
+        held_, [this](const QByteArray& frame) { dispatch(frame); },
+        [this](const QByteArray& bytes) { discard(bytes); });
 }
 
 void TransactionEngine::discard(const QByteArray& bytes) {

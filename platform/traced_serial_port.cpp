@@ -1,9 +1,6 @@
 #include "platform/traced_serial_port.h"
 
-#include <span>
-
-#include "link/frame.h"
-#include "link/reply_recognition.h"
+#include "link/frame_splitter.h"
 
 namespace tarvik {
 
@@ -24,7 +21,6 @@ TracedSerialPort::TracedSerialPort(SerialPort& wire, FrameTrace& trace, QString 
 
 QString TracedSerialPort::open(const QString& name) {
     pending_.clear();
-    tried_ = 0;
     const QString error = wire_.open(name);
     trace_.note(label_, error.isEmpty() ? QStringLiteral("port opened: ") + name
                                         : QStringLiteral("port not opened: ") + error);
@@ -60,41 +56,12 @@ QByteArray TracedSerialPort::readAll() {
     return piece;
 }
 
+// Traced frame by frame, cut as the engine cuts them.
 void TracedSerialPort::traceReceived(const QByteArray& piece) {
     pending_ += piece;
-    while (!pending_.isEmpty()) {
-        if (static_cast<uint8_t>(pending_[0]) != FrameStart) {
-            qsizetype start = pending_.indexOf(static_cast<char>(FrameStart));
-            if (start < 0) {
-                start = pending_.size();
-            }
-            trace_.junk(label_, pending_.first(start));
-            pending_.remove(0, start);
-            tried_ = 0;
-            continue;
-        }
-        const auto* bytes = reinterpret_cast<const uint8_t*>(pending_.constData());
-        qsizetype complete = 0;
-        for (qsizetype n = std::max<qsizetype>(tried_ + 1, 4);
-             n <= std::min<qsizetype>(pending_.size(), FrameCapacity); ++n) {
-            if (recogniseReply(std::span(bytes, static_cast<size_t>(n)))) {
-                complete = n;
-                break;
-            }
-        }
-        if (complete == 0) {
-            tried_ = pending_.size();
-            if (pending_.size() >= FrameCapacity) {
-                trace_.junk(label_, pending_);
-                pending_.clear();
-                tried_ = 0;
-            }
-            return;
-        }
-        trace_.frame(label_, false, pending_.first(complete));
-        pending_.remove(0, complete);
-        tried_ = 0;
-    }
+    splitFrames(
+        pending_, [this](const QByteArray& frame) { trace_.frame(label_, false, frame); },
+        [this](const QByteArray& bytes) { trace_.junk(label_, bytes); });
 }
 
 }  // namespace tarvik

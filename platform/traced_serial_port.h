@@ -29,9 +29,8 @@ class TracedSerialPort : public SerialPort {
     SerialPort& wire_;
     FrameTrace& trace_;
     QString label_;
-    // Received bytes not yet traced as a frame, and how many of them were tried as one.
+    // Received bytes not yet traced as a frame.
     QByteArray pending_;
-    qsizetype tried_ = 0;
     int writes_ = 0;
 };
 
