@@ -7,7 +7,26 @@
 
 namespace tarvik::sim {
 
-Faults::Faults(FaultConfig config) : config_(config) {}
+namespace {
+
+constexpr std::uint8_t kWriteCompanyLine = 0x35;
+constexpr std::uint8_t kWriteLogoFlag = 0x50;
+constexpr std::uint8_t kWriteArticle = 0x85;
+constexpr std::uint8_t kWriteConductor = 0x95;
+
+// Whether the frames are the regular answer to a request with this code (not a refusal).
+bool isAck(const std::vector<Bytes>& frames, std::uint8_t code) {
+    return frames.size() == 1 && frames[0].size() >= 4 && frames[0][1] == code;
+}
+
+}  // namespace
+
+Faults::Faults(FaultConfig config)
+    : config_(config),
+      drop_requests_(config_.drop_requests),
+      copy_replies_(config_.copy_replies),
+      pause_requests_(config_.pause_requests),
+      ask_again_(config_.ask_again) {}
 
 bool Faults::inWindow() const {
     return seen_ >= config_.from && (config_.until == 0 || seen_ <= config_.until);
@@ -17,13 +36,19 @@ bool Faults::every(unsigned n, unsigned count) {
     return n > 0 && count > 0 && count % n == 0;
 }
 
-Faults::Verdict Faults::nextRequest() {
+Faults::Verdict Faults::nextRequest(const Request& request) {
     ++seen_;
+    request_ = request;
     const unsigned counted = inWindow() ? seen_ - config_.from + 1 : 0;
-    hold_ = (seen_ == config_.pause_at || every(config_.pause_every, counted))
+    const bool chosen_drop = drop_requests_.take(request);
+    const bool drop =
+        chosen_drop || seen_ <= config_.drop_first || every(config_.drop_every, counted);
+    // A chosen pause waits for an arrival of its request that is not lost.
+    const bool chosen_pause = !drop && pause_requests_.take(request);
+    hold_ = (seen_ == config_.pause_at || every(config_.pause_every, counted) || chosen_pause)
                 ? config_.pause
                 : std::chrono::milliseconds{0};
-    if (seen_ <= config_.drop_first || every(config_.drop_every, counted)) {
+    if (drop) {
         return Verdict::Drop;
     }
     if (every(config_.refuse_every, counted)) {
@@ -32,10 +57,37 @@ Faults::Verdict Faults::nextRequest() {
     return Verdict::Answer;
 }
 
+std::string Faults::alterReply(std::vector<Bytes>& frames) {
+    const std::uint8_t code = request_.code;
+    if (!isAck(frames, code)) {
+        return {};
+    }
+    if (code == kWriteArticle && ask_again_.take(request_)) {
+        const auto number = requestNumber(request_).value_or(0);
+        const std::uint8_t wanted[] = {static_cast<std::uint8_t>(number >> 8),
+                                       static_cast<std::uint8_t>(number & 0xFF)};
+        frames[0] = makeFrame(code, wanted);
+        return "asks for article " + std::to_string(number) + " again by fault injection";
+    }
+    const bool ack_with_payload =
+        code == kWriteCompanyLine || code == kWriteConductor || code == kWriteLogoFlag;
+    if (!ack_with_payload || config_.ack_payload == AckPayload::Regular) {
+        return {};
+    }
+    if (config_.ack_payload == AckPayload::None) {
+        frames[0] = makeFrame(code, {});
+        return "ack without payload by fault injection";
+    }
+    const std::uint8_t zero[] = {0};
+    frames[0] = makeFrame(code, zero);
+    return "ack naming 0 by fault injection";
+}
+
 std::vector<Piece> Faults::shapeReply(const std::vector<Bytes>& frames) {
     std::vector<Piece> out = shape(frames);
     const unsigned reply = inWindow() ? ++replies_ : 0;
-    if (!config_.duplicate && every(config_.duplicate_every, reply)) {
+    const bool chosen_copy = copy_replies_.take(request_);
+    if (!config_.duplicate && (chosen_copy || every(config_.duplicate_every, reply))) {
         for (const Bytes& frame : frames) {
             appendFrame(frame, "copy", out);
         }

@@ -1,5 +1,6 @@
 // Line faults on purpose: lost requests, refusals, replies held back, replies in pieces, junk,
-// copies and stale replies, and prices whose bytes look like a frame.
+// copies and stale replies, an echoing line, acks of another form, a printer asking for an
+// article again, and prices whose bytes look like a frame.
 #pragma once
 
 #include <chrono>
@@ -9,10 +10,19 @@
 #include <vector>
 
 #include "sim/bytes.h"
+#include "sim/frame.h"
+#include "sim/request_spec.h"
 
 namespace tarvik::sim {
 
 class Device;
+
+// The form of the acks of company-line (0x35), conductor (0x95) and logo flag (0x50) writes.
+enum class AckPayload {
+    Regular,  // the number or flag written
+    None,     // no payload: 5F 35 00 0D
+    Zero,     // a payload naming record 0: 5F 35 01 00 0D
+};
 
 struct FaultConfig {
     unsigned drop_first = 0;             // no answer to the first K requests
@@ -31,6 +41,12 @@ struct FaultConfig {
     unsigned from = 1;
     unsigned until = 0;
     bool false_frame_prices = false;  // every article priced so its bytes end in 5F 00 00 0D
+    AckPayload ack_payload = AckPayload::Regular;
+    bool echo = false;                          // the line sends every request back
+    std::vector<RequestSpec> drop_requests{};   // lost the first K times each arrives
+    std::vector<RequestSpec> copy_replies{};    // the first K replies to each sent twice
+    std::vector<RequestSpec> pause_requests{};  // the first K replies to each held back
+    std::vector<RequestSpec> ask_again{};       // 0x85 acks naming the written article again
 };
 
 inline const Bytes kJunkBytes{'A', 'B', '\r'};
@@ -53,9 +69,13 @@ class Faults {
     explicit Faults(FaultConfig config = {});
 
     // Counts one more request and decides its fate. Dropping wins over refusing.
-    Verdict nextRequest();
+    Verdict nextRequest(const Request& request);
     // How long the reply to the request last counted is held back before it goes out.
     std::chrono::milliseconds holdBack() const { return hold_; }
+
+    // Changes the device's answer to the request last counted as the faults say (ack payload,
+    // an article asked for again); returns a note for the log, empty when nothing changed.
+    std::string alterReply(std::vector<Bytes>& frames);
 
     // Cuts the device's reply frames into the pieces that go on the line, adding the copies
     // and stale replies due for the reply to the request last counted.
@@ -76,6 +96,11 @@ class Faults {
     unsigned replies_ = 0;  // replies to requests in the window
     std::chrono::milliseconds hold_{0};
     std::vector<Bytes> previous_reply_;
+    Request request_;  // the request last counted
+    ChosenRequests drop_requests_;
+    ChosenRequests copy_replies_;
+    ChosenRequests pause_requests_;
+    ChosenRequests ask_again_;
 };
 
 // Prices every article the device holds at kFalseFramePrice.

@@ -39,6 +39,16 @@ void TxLine::queue(Piece piece, TimePoint not_before, bool gap_before) {
     slots_.push_back(Slot{std::move(piece), not_before, gap_before, 0, std::nullopt});
 }
 
+void TxLine::queueAhead(Piece piece, TimePoint not_before) {
+    const auto later = std::find_if(slots_.begin(), slots_.end(), [not_before](const Slot& s) {
+        return !s.start && s.not_before > not_before;
+    });
+    if (later != slots_.end()) {
+        later->gap_before = true;
+    }
+    slots_.insert(later, Slot{std::move(piece), not_before, true, 0, std::nullopt});
+}
+
 TimePoint TxLine::startOf(const Slot& slot) const {
     if (slot.start) {
         return *slot.start;

@@ -59,6 +59,9 @@ class TxLine {
     // A piece may start at not_before; with gap_before it also waits a piece gap after the
     // end of the piece before it.
     void queue(Piece piece, TimePoint not_before, bool gap_before);
+    // Queues a piece due at not_before ahead of the pieces not yet started that are held back
+    // past that moment, a piece gap apart from what comes before and after it.
+    void queueAhead(Piece piece, TimePoint not_before);
 
     struct Output {
         Bytes bytes;                  // to be written now

@@ -109,8 +109,13 @@ void LineSession::disconnect() {
 
 void LineSession::handleRequest(const Request& request, TimePoint complete_at) {
     log_.received(request.raw);
+    if (faults_.config().echo) {
+        // A local echo on the line: the tool gets its own bytes back, whatever the device
+        // does with them, and ahead of a reply the device still holds back.
+        tx_.queueAhead(Piece{request.raw, request.raw, "echo"}, complete_at);
+    }
     std::vector<Bytes> frames;
-    switch (faults_.nextRequest()) {
+    switch (faults_.nextRequest(request)) {
         case Faults::Verdict::Drop:
             log_.note("no answer: dropped by fault injection");
             return;
@@ -124,6 +129,9 @@ void LineSession::handleRequest(const Request& request, TimePoint complete_at) {
                 log_.note(device_.lastNote());
             }
             break;
+    }
+    if (const std::string altered = faults_.alterReply(frames); !altered.empty()) {
+        log_.note(altered);
     }
     const auto hold = faults_.holdBack();
     if (hold.count() > 0 && !frames.empty()) {

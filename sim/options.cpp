@@ -47,6 +47,36 @@ bool setMillis(Duration& target, std::string_view value) {
     return true;
 }
 
+bool addSpec(std::vector<RequestSpec>& target, std::string_view value) {
+    const auto spec = parseRequestSpec(value);
+    if (spec) {
+        target.push_back(*spec);
+    }
+    return spec.has_value();
+}
+
+// "ARTICLE[xTIMES]": an article write the device answers by naming the same article again.
+bool addAskAgain(std::vector<RequestSpec>& target, std::string_view value) {
+    constexpr unsigned kArticles = 3000;
+    const auto counted = parseCounted(value);
+    if (!counted || counted->first < 1 || counted->first > kArticles) {
+        return false;
+    }
+    target.push_back(RequestSpec{0x85, counted->first, counted->second});
+    return true;
+}
+
+bool setAckPayload(AckPayload& target, std::string_view value) {
+    if (value == "none") {
+        target = AckPayload::None;
+    } else if (value == "zero") {
+        target = AckPayload::Zero;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 const std::vector<Flag>& flags() {
     static const std::vector<Flag> table{
         {"--help", [](SimOptions& o) { o.help = true; }},
@@ -59,6 +89,7 @@ const std::vector<Flag>& flags() {
         {"--junk", [](SimOptions& o) { o.faults.junk = true; }},
         {"--duplicate", [](SimOptions& o) { o.faults.duplicate = true; }},
         {"--false-frame-prices", [](SimOptions& o) { o.faults.false_frame_prices = true; }},
+        {"--echo", [](SimOptions& o) { o.faults.echo = true; }},
         {"--paced", [](SimOptions& o) { o.timing.line.paced = true; }},
         {"--blank", [](SimOptions& o) { o.blank = true; }},
     };
@@ -120,6 +151,16 @@ const std::vector<Valued>& valued() {
          [](SimOptions& o, std::string_view v) { return setUnsigned(o.faults.pause_at, v); }},
         {"--pause-every",
          [](SimOptions& o, std::string_view v) { return setUnsigned(o.faults.pause_every, v); }},
+        {"--pause-request",
+         [](SimOptions& o, std::string_view v) { return addSpec(o.faults.pause_requests, v); }},
+        {"--drop-request",
+         [](SimOptions& o, std::string_view v) { return addSpec(o.faults.drop_requests, v); }},
+        {"--copy-reply",
+         [](SimOptions& o, std::string_view v) { return addSpec(o.faults.copy_replies, v); }},
+        {"--ask-again",
+         [](SimOptions& o, std::string_view v) { return addAskAgain(o.faults.ask_again, v); }},
+        {"--ack-payload",
+         [](SimOptions& o, std::string_view v) { return setAckPayload(o.faults.ack_payload, v); }},
         {"--faults-from",
          [](SimOptions& o, std::string_view v) {
              return setUnsigned(o.faults.from, v) && o.faults.from > 0;
@@ -242,14 +283,33 @@ Faults:
   --duplicate              send each reply twice
   --duplicate-every N      send every N-th reply twice
   --stale-every N          after every N-th reply, send the reply before it once more
-  --pause-ms MS            how long --pause-at and --pause-every hold a reply back
+  --pause-ms MS            how long --pause-at, --pause-every and --pause-request
+                           hold a reply back
   --pause-at N             hold back the reply to the N-th request (once); the requests
                            that follow are answered after it, in order
   --pause-every N          hold back the reply to every N-th request
+  --pause-request SPEC     hold back the reply to the request SPEC names (see below)
   --faults-from N          the every-N faults count requests from the N-th on (default 1)
   --faults-until M         ... and up to the M-th (default: no end)
   --false-frame-prices     price every article at 243.33, bytes 0D 5F 00 00: each 0x80
                            reply then ends in 5F 00 00 0D, a complete short frame
+  --drop-request SPEC      the request SPEC names is lost on the line (may be repeated)
+  --copy-reply SPEC        the reply to the request SPEC names is sent twice (may be
+                           repeated)
+  --ask-again ARTICLE[xTIMES]
+                           the ack of the write of article ARTICLE names ARTICLE again
+                           instead of ARTICLE+1, the first TIMES times (default 1)
+  --ack-payload none|zero  the acks of the 0x35, 0x95 and 0x50 writes carry no payload
+                           (5F 35 00 0D) or one naming record 0 (5F 35 01 00 0D)
+  --echo                   the line echoes every request, as its own write before the
+                           reply; log "echo"
+
+SPEC is CODE[:NUMBER][xK]: the request code in two hex digits (35, 85, d3 for logo chunk
+3, 50 for the flag write), the record number it names in decimal (line for 30/35, article
+for 80/81/85, conductor for 90/91/95, report for A1, ticket for B1; no number for the other
+codes) and the first K arrivals (K replies for --copy-reply and --pause-request) the fault
+applies to (default 1). --pause-request 30:1 --pause-ms 21000 holds the reply to the first
+read of line 1 for 21 s.
 )";
 }
 

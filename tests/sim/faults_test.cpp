@@ -9,23 +9,56 @@
 namespace tarvik::sim::test {
 namespace {
 
+char verdictLetter(Faults::Verdict verdict) {
+    switch (verdict) {
+        case Faults::Verdict::Answer:
+            return 'a';
+        case Faults::Verdict::Drop:
+            return 'd';
+        case Faults::Verdict::Refuse:
+            return 'r';
+    }
+    return '?';
+}
+
+Request request(std::uint8_t code, const Bytes& payload) {
+    return Request{code, static_cast<std::uint8_t>(payload.size()), payload, frame(code, payload)};
+}
+
+const Request kFlagRead = request(0x55, {});
+
 std::string verdicts(FaultConfig config, unsigned count) {
     Faults faults(config);
     std::string out;
     for (unsigned i = 0; i < count; ++i) {
-        switch (faults.nextRequest()) {
-            case Faults::Verdict::Answer:
-                out += 'a';
-                break;
-            case Faults::Verdict::Drop:
-                out += 'd';
-                break;
-            case Faults::Verdict::Refuse:
-                out += 'r';
-                break;
-        }
+        out += verdictLetter(faults.nextRequest(kFlagRead));
     }
     return out;
+}
+
+// A chain of twelve requests, each re-sent once: line 1 twice, line 2 twice, article 5 twice,
+// article 261 (bytes 05 01: little-endian), logo chunk 3 twice, the flag write twice and a
+// read of line 1.
+std::vector<Request> chain() {
+    const Bytes tail(38, 0);
+    return {request(0x35, concat({{1}, tail})),
+            request(0x35, concat({{1}, tail})),
+            request(0x35, concat({{2}, tail})),
+            request(0x35, concat({{2}, tail})),
+            request(0x85, concat({le16(5), tail})),
+            request(0x85, concat({le16(5), tail})),
+            request(0x85, concat({le16(261), tail})),
+            request(0xD3, Bytes(255, 0)),
+            request(0xD3, Bytes(255, 0)),
+            request(0x50, {0xCC}),
+            request(0x50, {0xCC}),
+            request(0x30, {1})};
+}
+
+RequestSpec spec(const char* text) {
+    const auto parsed = parseRequestSpec(text);
+    EXPECT_TRUE(parsed.has_value()) << text;
+    return parsed.value_or(RequestSpec{});
 }
 
 TEST(Faults, DecidesTheFateOfEachRequest) {
@@ -79,7 +112,7 @@ TEST(Faults, HoldsBackTheChosenReplies) {
         Faults faults(c.config);
         std::string holds;
         for (int i = 0; i < 8; ++i) {
-            faults.nextRequest();
+            faults.nextRequest(kFlagRead);
             const auto hold = faults.holdBack();
             EXPECT_TRUE(hold.count() == 0 || hold == c.config.pause) << i;
             holds += hold.count() > 0 ? 'h' : '.';
@@ -117,7 +150,7 @@ TEST(Faults, AddsCopiesAndStaleRepliesToTheChosenReplies) {
         SCOPED_TRACE(c.name);
         Faults faults(c.config);
         for (std::uint8_t n = 1; n <= 6; ++n) {
-            ASSERT_EQ(faults.nextRequest(), Faults::Verdict::Answer);
+            ASSERT_EQ(faults.nextRequest(kFlagRead), Faults::Verdict::Answer);
             std::string got;
             std::string labels;
             for (const Piece& piece : faults.shapeReply({frame(0x35, {n})})) {
@@ -128,6 +161,181 @@ TEST(Faults, AddsCopiesAndStaleRepliesToTheChosenReplies) {
             EXPECT_EQ(got, c.expected[n - 1u]) << "reply " << int(n);
             EXPECT_EQ(labels.front(), 'r');
         }
+    }
+}
+
+// Over the chain: 'd' for a lost request, and for one that reaches the device the number of
+// frames its reply goes out as ('2' for a copy), or 'h' when it is held back.
+TEST(Faults, ChoosesRequestsByCodeAndNumber) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        FaultConfig config;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no faults", {}, "111111111111"},
+        {"drop line 1 once", {.drop_requests = {spec("35:1")}}, "d11111111111"},
+        {"drop any line write twice", {.drop_requests = {spec("35x2")}}, "dd1111111111"},
+        {"drop line 2 three times", {.drop_requests = {spec("35:2x3")}}, "11dd11111111"},
+        {"drop article 261", {.drop_requests = {spec("85:261")}}, "111111d11111"},
+        {"drop article 5 twice", {.drop_requests = {spec("85:5x2")}}, "1111dd111111"},
+        {"drop logo chunk 3", {.drop_requests = {spec("d3")}}, "1111111d1111"},
+        {"drop the flag write twice", {.drop_requests = {spec("50x2")}}, "111111111dd1"},
+        {"a read is not the write", {.drop_requests = {spec("30:1")}}, "11111111111d"},
+        {"each spec counts its own matches",
+         {.drop_requests = {spec("35:1"), spec("35x3")}},
+         "ddd111111111"},
+        {"a chosen drop counts arrivals lost otherwise",
+         {.drop_first = 1, .drop_requests = {spec("35:1")}},
+         "d11111111111"},
+        {"a chosen drop is counted by the every-N faults",
+         {.drop_every = 3, .drop_requests = {spec("35:1")}},
+         "d1d11d11d11d"},
+        {"copy line 2", {.copy_replies = {spec("35:2")}}, "112111111111"},
+        {"copy chunk 3 and the flag write",
+         {.copy_replies = {spec("d3"), spec("50")}},
+         "111111121211"},
+        {"a copy waits for a reply",
+         {.drop_requests = {spec("35:1")}, .copy_replies = {spec("35:1")}},
+         "d21111111111"},
+        {"two specs copy once", {.copy_replies = {spec("85"), spec("85:5")}}, "111121111111"},
+        {"pause article 5",
+         {.pause = milliseconds(21000), .pause_requests = {spec("85:5")}},
+         "1111h1111111"},
+        {"pause four line writes",
+         {.pause = milliseconds(21000), .pause_requests = {spec("35x4")}},
+         "hhhh11111111"},
+        {"a pause waits for a request not lost",
+         {.pause = milliseconds(21000),
+          .drop_requests = {spec("35:1")},
+          .pause_requests = {spec("35:1")}},
+         "dh1111111111"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults faults(c.config);
+        std::string got;
+        for (const Request& r : chain()) {
+            if (faults.nextRequest(r) == Faults::Verdict::Drop) {
+                got += 'd';
+                continue;
+            }
+            const std::size_t pieces = faults.shapeReply({frame(r.code, {})}).size();
+            got += faults.holdBack().count() > 0 ? 'h' : static_cast<char>('0' + pieces);
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+// The device's reply to each request, as the faults pass it on.
+TEST(Faults, GivesTheChosenAcksAnotherForm) {
+    const Bytes line = concat({{3}, Bytes(38, 0)});
+    const Bytes conductor = concat({{4}, Bytes(38, 0)});
+    const Bytes article = concat({le16(7), Bytes(38, 0)});
+    struct Case {
+        const char* name;
+        FaultConfig config;
+        Request sent;
+        const char* reply;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"line ack as it is", {}, request(0x35, line), "5F 35 01 03 0D", "5F 35 01 03 0D"},
+        {"line ack without payload",
+         {.ack_payload = AckPayload::None},
+         request(0x35, line),
+         "5F 35 01 03 0D",
+         "5F 35 00 0D"},
+        {"line ack naming 0",
+         {.ack_payload = AckPayload::Zero},
+         request(0x35, line),
+         "5F 35 01 03 0D",
+         "5F 35 01 00 0D"},
+        {"conductor ack without payload",
+         {.ack_payload = AckPayload::None},
+         request(0x95, conductor),
+         "5F 95 01 04 0D",
+         "5F 95 00 0D"},
+        {"conductor ack naming 0",
+         {.ack_payload = AckPayload::Zero},
+         request(0x95, conductor),
+         "5F 95 01 04 0D",
+         "5F 95 01 00 0D"},
+        {"flag ack without payload",
+         {.ack_payload = AckPayload::None},
+         request(0x50, {0xCC}),
+         "5F 50 01 CC 0D",
+         "5F 50 00 0D"},
+        {"flag ack naming 0",
+         {.ack_payload = AckPayload::Zero},
+         request(0x50, {0x33}),
+         "5F 50 01 33 0D",
+         "5F 50 01 00 0D"},
+        {"a refusal stays",
+         {.ack_payload = AckPayload::None},
+         request(0x35, line),
+         "5F FD 02 54 41 0D",
+         "5F FD 02 54 41 0D"},
+        {"the last chunk's reply is no flag ack",
+         {.ack_payload = AckPayload::Zero},
+         request(0xDF, Bytes(255, 0)),
+         "5F 50 00 0D",
+         "5F 50 00 0D"},
+        {"a read stays",
+         {.ack_payload = AckPayload::Zero},
+         request(0x55, {}),
+         "5F 55 01 CC 0D",
+         "5F 55 01 CC 0D"},
+        {"article ack as it is",
+         {},
+         request(0x85, article),
+         "5F 85 02 00 08 0D",
+         "5F 85 02 00 08 0D"},
+        {"article asked for again",
+         {.ask_again = {RequestSpec{0x85, 7, 1}}},
+         request(0x85, article),
+         "5F 85 02 00 08 0D",
+         "5F 85 02 00 07 0D"},
+        {"another article asked for again",
+         {.ask_again = {RequestSpec{0x85, 300, 1}}},
+         request(0x85, concat({le16(300), Bytes(38, 0)})),
+         "5F 85 02 01 2D 0D",
+         "5F 85 02 01 2C 0D"},
+        {"ack payload leaves the article ack",
+         {.ack_payload = AckPayload::None},
+         request(0x85, article),
+         "5F 85 02 00 08 0D",
+         "5F 85 02 00 08 0D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults faults(c.config);
+        ASSERT_EQ(faults.nextRequest(c.sent), Faults::Verdict::Answer);
+        std::vector<Bytes> frames{hex(c.reply)};
+        const std::string note = faults.alterReply(frames);
+        EXPECT_EQ(frames, std::vector<Bytes>{hex(c.expected)});
+        EXPECT_EQ(note.empty(), std::string(c.reply) == c.expected) << note;
+    }
+}
+
+// Article 7 asked for again twice: the third write of it is answered with article 8.
+TEST(Faults, AsksForAnArticleAgainTheChosenTimes) {
+    Faults faults({.ask_again = {RequestSpec{0x85, 7, 2}}});
+    const Request seven = request(0x85, concat({le16(7), Bytes(38, 0)}));
+    const Request eight = request(0x85, concat({le16(8), Bytes(38, 0)}));
+    const std::pair<const Request*, const char*> steps[] = {
+        {&seven, "5F 85 02 00 07 0D"},
+        {&seven, "5F 85 02 00 07 0D"},
+        {&seven, "5F 85 02 00 08 0D"},
+        {&eight, "5F 85 02 00 09 0D"},
+    };
+    for (const auto& [r, expected] : steps) {
+        faults.nextRequest(*r);
+        std::vector<Bytes> frames{
+            frame(0x85, {0x00, static_cast<std::uint8_t>(readLe16(r->payload, 0) + 1)})};
+        faults.alterReply(frames);
+        EXPECT_EQ(frames.front(), hex(expected));
     }
 }
 
