@@ -169,6 +169,185 @@ TEST(LineSession, HeldBackReplyLeavesAtItsMoment) {
               hex("5F 55 01 CC 0D"));
 }
 
+// A printer busy past the tool's give-up: the reply to the first read of line 1 is held 21 s.
+// The tool sends it four times (0, 5, 10 and 15 s), gives up at 20 s and asks for line 2; every
+// request that reaches the device is answered in order once the held reply has gone, and a
+// request after that is answered at once. Lost requests keep the fault counts going.
+TEST(LineSession, PauseLongerThanTheGiveUpAnswersEverySendInOrder) {
+    using std::chrono::seconds;
+    const Bytes line1 = hex("5F 30 01 01 0D");
+    const Bytes line2 = hex("5F 30 01 02 0D");
+    const Bytes line3 = hex("5F 30 01 03 0D");
+    const Bytes r1 = ask(*deviceInService(), line1);
+    const Bytes r2 = ask(*deviceInService(), line2);
+    const Bytes r3 = ask(*deviceInService(), line3);
+    const auto pause = milliseconds(21000);
+    struct Case {
+        const char* name;
+        FaultConfig config;
+        seconds answered_at;  // after the first send
+        std::vector<Bytes> answers;
+    };
+    const std::vector<Case> cases = {
+        {"the second request", {.pause = pause, .pause_at = 2}, seconds(21), {r1, r1, r1, r1, r2}},
+        {"the first read of line 1",
+         {.pause = pause, .pause_requests = {RequestSpec{0x30, 1, 1}}},
+         seconds(21),
+         {r1, r1, r1, r1, r2}},
+        {"the first send lost, the re-send held",
+         {.pause = pause,
+          .drop_requests = {RequestSpec{0x30, 1, 1}},
+          .pause_requests = {RequestSpec{0x30, 1, 1}}},
+         seconds(26),
+         {r1, r1, r1, r2}},
+        {"the lost enter request counted",
+         {.drop_first = 1, .pause = pause, .pause_at = 3},
+         seconds(21),
+         {r1, r1, r1, r1, r2}},
+        {"every third lost meanwhile",
+         {.drop_every = 3, .pause = pause, .pause_at = 2},
+         seconds(21),
+         {r1, r1, r1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionTiming timing;
+        timing.line.piece_gap = milliseconds(5);
+        Session s(c.config, timing);
+        s.session().receive(kEnter, t0);
+        s.runUntil(t0, t0);
+        if (c.config.drop_first > 0) {
+            s.exchange(kEnter, t0, t0);  // the first enter request was lost
+        }
+        const TimePoint t1 = t0 + seconds(1);
+        for (int send = 0; send < 4; ++send) {
+            const TimePoint at = t1 + seconds(5 * send);
+            EXPECT_TRUE(s.exchange(line1, at, at + seconds(5) - Nanos(1)).empty()) << send;
+        }
+        const TimePoint next = t1 + milliseconds(20500);
+        const TimePoint answered = t1 + c.answered_at;
+        EXPECT_TRUE(s.exchange(line2, next, answered - Nanos(1)).empty());
+        const std::size_t before = s.writes().size();
+        s.runUntil(answered, answered + seconds(1));
+        const std::vector<Bytes> writes = s.writes();
+        EXPECT_EQ(
+            std::vector<Bytes>(writes.begin() + static_cast<std::ptrdiff_t>(before), writes.end()),
+            c.answers);
+        const TimePoint later = t1 + seconds(40);
+        EXPECT_EQ(s.exchange(line3, later, later), r3);
+    }
+}
+
+// An echoing line: each request comes back as a write of its own, a piece gap before its
+// reply; a lost request is echoed all the same, and an echo does not wait behind a reply the
+// device holds back.
+TEST(LineSession, EchoingLineSendsEveryRequestBackBeforeItsReply) {
+    SessionTiming timing;
+    timing.line.piece_gap = milliseconds(5);
+    const Bytes flag = hex("5F 55 00 0D");
+    const Bytes flag_reply = hex("5F 55 01 CC 0D");
+    Session s({.drop_first = 1, .pause = milliseconds(6500), .pause_at = 3, .echo = true}, timing);
+    EXPECT_EQ(s.exchange(kEnter, t0, t0 + milliseconds(100)), kEnter);  // lost
+    EXPECT_EQ(s.exchange(kEnter, t0 + milliseconds(100), t0 + milliseconds(104)), kEnter);
+    EXPECT_EQ(s.runUntil(t0 + milliseconds(105), t0 + milliseconds(105)), kEnter);
+    const TimePoint t1 = t0 + milliseconds(200);
+    EXPECT_EQ(s.exchange(flag, t1, t1 + milliseconds(5000)), flag);  // held back
+    EXPECT_EQ(s.exchange(flag, t1 + milliseconds(5000), t1 + milliseconds(6000)), flag);
+    s.runUntil(t1 + milliseconds(6500), t1 + milliseconds(7000));
+    const std::vector<Bytes> expected = {kEnter, kEnter,     kEnter,    flag,
+                                         flag,   flag_reply, flag_reply};
+    EXPECT_EQ(s.writes(), expected);
+    EXPECT_NE(s.log().find("TX 5F 55 00 0D  (echo)"), std::string::npos) << s.log();
+}
+
+TEST(LineSession, PacedEchoLeavesAtWireRateBeforeTheReply) {
+    SessionTiming timing = pacedTiming();
+    timing.line.piece_gap = milliseconds(5);
+    Session s({.echo = true}, timing);
+    s.session().receive(kEnter, t0);
+    // The request is in at 6 T and its echo out at 12 T; the reply follows a gap later.
+    EXPECT_EQ(s.runUntil(t0, t0 + 12 * T), kEnter);
+    const TimePoint reply_end = t0 + 12 * T + milliseconds(5) + 6 * T;
+    EXPECT_TRUE(s.runUntil(t0 + 12 * T, reply_end - Nanos(1)).empty());
+    EXPECT_EQ(s.runUntil(reply_end - Nanos(1), reply_end), kEnter);
+}
+
+// The device takes the record the ack no longer names; the chosen requests are lost or
+// answered twice by code and number.
+TEST(LineSession, ChosenFaultsLeaveTheDeviceHoldingWhatReachedIt) {
+    const Bytes text = concat({cp1251("Nova linija"), Bytes(27, 0)});
+    const Bytes line3 = frame(0x35, concat({{3}, text}));
+    const Bytes read3 = hex("5F 30 01 03 0D");
+    const Bytes stored = frame(0x30, concat({{3}, text}));
+    const Bytes before = ask(*deviceInService(), read3);
+    ASSERT_NE(before, stored);
+    struct Case {
+        const char* name;
+        FaultConfig config;
+        const char* first_reply;
+        bool first_stored;
+        const char* second_reply;
+    };
+    const std::vector<Case> cases = {
+        {"regular acks", {}, "5F 35 01 03 0D", true, "5F 35 01 03 0D"},
+        {"acks without payload",
+         {.ack_payload = AckPayload::None},
+         "5F 35 00 0D",
+         true,
+         "5F 35 00 0D"},
+        {"acks naming 0",
+         {.ack_payload = AckPayload::Zero},
+         "5F 35 01 00 0D",
+         true,
+         "5F 35 01 00 0D"},
+        {"first write lost",
+         {.drop_requests = {RequestSpec{0x35, 3, 1}}},
+         "",
+         false,
+         "5F 35 01 03 0D"},
+        {"first write answered twice",
+         {.copy_replies = {RequestSpec{0x35, 3, 1}}},
+         "5F 35 01 03 0D 5F 35 01 03 0D",
+         true,
+         "5F 35 01 03 0D"},
+        {"another line's fault",
+         {.drop_requests = {RequestSpec{0x35, 4, 1}}},
+         "5F 35 01 03 0D",
+         true,
+         "5F 35 01 03 0D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s(c.config);
+        EXPECT_EQ(s.exchange(kEnter, t0, t0), kEnter);
+        EXPECT_EQ(s.exchange(line3, t0, t0 + milliseconds(100)), hex(c.first_reply));
+        EXPECT_EQ(s.exchange(read3, t0 + milliseconds(200), t0 + milliseconds(300)),
+                  c.first_stored ? stored : before);
+        EXPECT_EQ(s.exchange(line3, t0 + milliseconds(400), t0 + milliseconds(500)),
+                  hex(c.second_reply));
+        EXPECT_EQ(s.exchange(read3, t0 + milliseconds(600), t0 + milliseconds(700)), stored);
+    }
+}
+
+// A printer that wants article 7 again twice: every write is stored, and the ack names 7
+// until the third write of it.
+TEST(LineSession, ArticleAskedForAgainIsStoredEachTime) {
+    Session s({.ask_again = {RequestSpec{0x85, 7, 2}}});
+    EXPECT_EQ(s.exchange(kEnter, t0, t0), kEnter);
+    const auto write = [](const char* name) {
+        return frame(0x85,
+                     concat({le16(7), fixedField(cp1251(name), 32), {0, 4}, le16(1234), le16(0)}));
+    };
+    const char* names[] = {"Prva", "Druga", "Treca"};
+    const char* acks[] = {"5F 85 02 00 07 0D", "5F 85 02 00 07 0D", "5F 85 02 00 08 0D"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(s.exchange(write(names[i]), t0, t0), hex(acks[i]));
+        EXPECT_EQ(payloadOf(s.exchange(frame(0x80, le16(7)), t0, t0)), payloadOf(write(names[i])));
+    }
+    EXPECT_NE(s.log().find("asks for article 7 again"), std::string::npos) << s.log();
+}
+
 TEST(LineSession, StaleReplyFollowsAsAFrameOfItsOwn) {
     Session s({.stale_every = 3});
     EXPECT_EQ(s.exchange(kEnter, t0, t0), kEnter);
