@@ -307,9 +307,9 @@ Faults:
 SPEC is CODE[:NUMBER][xK]: the request code in two hex digits (35, 85, d3 for logo chunk
 3, 50 for the flag write), the record number it names in decimal (line for 30/35, article
 for 80/81/85, conductor for 90/91/95, report for A1, ticket for B1; no number for the other
-codes) and the first K arrivals (K replies for --copy-reply and --pause-request) the fault
-applies to (default 1). --pause-request 30:1 --pause-ms 21000 holds the reply to the first
-read of line 1 for 21 s.
+codes) and how many times the fault applies (default 1): the first K arrivals, for
+--copy-reply the first K replies, for --pause-request the first K arrivals not lost.
+--pause-request 30:1 --pause-ms 21000 holds the reply to the first read of line 1 for 21 s.
 )";
 }
 

@@ -25,6 +25,12 @@ TEST(Options, Defaults) {
     EXPECT_EQ(o.faults.from, 1u);
     EXPECT_EQ(o.faults.until, 0u);
     EXPECT_FALSE(o.faults.false_frame_prices);
+    EXPECT_EQ(o.faults.ack_payload, AckPayload::Regular);
+    EXPECT_FALSE(o.faults.echo);
+    EXPECT_TRUE(o.faults.drop_requests.empty());
+    EXPECT_TRUE(o.faults.copy_replies.empty());
+    EXPECT_TRUE(o.faults.pause_requests.empty());
+    EXPECT_TRUE(o.faults.ask_again.empty());
     EXPECT_EQ(o.clear_conductor, 1);
     EXPECT_FALSE(o.totals_cleared_after_ms);
     EXPECT_FALSE(o.exit_on_stdin_eof);
@@ -64,6 +70,18 @@ TEST(Options, EveryOptionSetsItsField) {
                                    "--faults-until",
                                    "90",
                                    "--false-frame-prices",
+                                   "--ack-payload",
+                                   "zero",
+                                   "--echo",
+                                   "--drop-request",
+                                   "35:3",
+                                   "--drop-request=d3x2",
+                                   "--copy-reply",
+                                   "50",
+                                   "--pause-request",
+                                   "85:100x3",
+                                   "--ask-again",
+                                   "12x4",
                                    "--paced",
                                    "--chunk",
                                    "8",
@@ -101,6 +119,13 @@ TEST(Options, EveryOptionSetsItsField) {
     EXPECT_EQ(o.faults.from, 30u);
     EXPECT_EQ(o.faults.until, 90u);
     EXPECT_TRUE(o.faults.false_frame_prices);
+    EXPECT_EQ(o.faults.ack_payload, AckPayload::Zero);
+    EXPECT_TRUE(o.faults.echo);
+    EXPECT_EQ(o.faults.drop_requests,
+              (std::vector<RequestSpec>{{0x35, 3, 1}, {0xD3, std::nullopt, 2}}));
+    EXPECT_EQ(o.faults.copy_replies, (std::vector<RequestSpec>{{0x50, std::nullopt, 1}}));
+    EXPECT_EQ(o.faults.pause_requests, (std::vector<RequestSpec>{{0x85, 100, 3}}));
+    EXPECT_EQ(o.faults.ask_again, (std::vector<RequestSpec>{{0x85, 12, 4}}));
     EXPECT_TRUE(o.timing.line.paced);
     EXPECT_EQ(o.timing.line.chunk, 8u);
     EXPECT_EQ(o.timing.think, milliseconds(20));
@@ -115,6 +140,52 @@ TEST(Options, EveryOptionSetsItsField) {
 TEST(Options, FamilyTakesHexWithOrWithoutPrefix) {
     EXPECT_EQ(parse({"--family", "0x00ff"}).options.device.family, 0x00FF);
     EXPECT_EQ(parse({"--family=beef"}).options.device.family, 0xBEEF);
+}
+
+TEST(Options, AckPayloadTakesItsTwoForms) {
+    EXPECT_EQ(parse({"--ack-payload", "none"}).options.faults.ack_payload, AckPayload::None);
+    EXPECT_EQ(parse({"--ack-payload=zero"}).options.faults.ack_payload, AckPayload::Zero);
+}
+
+TEST(Options, RequestSpecNamesCodeNumberAndCount) {
+    struct Case {
+        const char* text;
+        std::optional<RequestSpec> expected;
+    };
+    const Case cases[] = {
+        {"35", RequestSpec{0x35, std::nullopt, 1}},
+        {"35:1", RequestSpec{0x35, 1, 1}},
+        {"35:20x3", RequestSpec{0x35, 20, 3}},
+        {"95:9", RequestSpec{0x95, 9, 1}},
+        {"91:4", RequestSpec{0x91, 4, 1}},
+        {"85:3000", RequestSpec{0x85, 3000, 1}},
+        {"81:65535", RequestSpec{0x81, 65535, 1}},
+        {"A1:250", RequestSpec{0xA1, 250, 1}},
+        {"b1:2500x2", RequestSpec{0xB1, 2500, 2}},
+        {"d3", RequestSpec{0xD3, std::nullopt, 1}},
+        {"EFx2", RequestSpec{0xEF, std::nullopt, 2}},
+        {"50x5", RequestSpec{0x50, std::nullopt, 5}},
+        {"00", RequestSpec{0x00, std::nullopt, 1}},
+        {"", std::nullopt},
+        {"5", std::nullopt},         // two hex digits
+        {"0x35", std::nullopt},      // no prefix
+        {"135", std::nullopt},       // one byte
+        {"36", std::nullopt},        // no request has this code
+        {"35:", std::nullopt},       // a number after the colon
+        {"35:256", std::nullopt},    // a line number is one byte
+        {"85:65536", std::nullopt},  // an article number two
+        {"35:-1", std::nullopt},
+        {"35:1x0", std::nullopt},  // at least once
+        {"35:1x", std::nullopt},
+        {"35x2x3", std::nullopt},
+        {"50:1", std::nullopt},  // the flag write names no record
+        {"d3:3", std::nullopt},  // a chunk is named by its code
+        {"60:1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseRequestSpec(c.text), c.expected);
+    }
 }
 
 TEST(Options, BadArgumentsAreNamed) {
@@ -134,6 +205,15 @@ TEST(Options, BadArgumentsAreNamed) {
         {{"--junk=1"}, "unknown option: --junk=1"},
         {{"--faults-from", "0"}, "bad value for --faults-from: 0"},
         {{"--pause-ms", "6.5"}, "bad value for --pause-ms: 6.5"},
+        {{"--ack-payload", "one"}, "bad value for --ack-payload: one"},
+        {{"--drop-request", "36"}, "bad value for --drop-request: 36"},
+        {{"--copy-reply", "35:1x0"}, "bad value for --copy-reply: 35:1x0"},
+        {{"--pause-request", "50:1"}, "bad value for --pause-request: 50:1"},
+        {{"--ask-again", "0"}, "bad value for --ask-again: 0"},
+        {{"--ask-again", "3001"}, "bad value for --ask-again: 3001"},
+        {{"--ask-again", "85:5"}, "bad value for --ask-again: 85:5"},
+        {{"--ask-again", "5x0"}, "bad value for --ask-again: 5x0"},
+        {{"--echo=1"}, "unknown option: --echo=1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -173,7 +253,13 @@ TEST(Options, HelpNamesEveryOption) {
                                "--pause-every",
                                "--faults-from",
                                "--faults-until",
-                               "--false-frame-prices"}) {
+                               "--false-frame-prices",
+                               "--ack-payload",
+                               "--echo",
+                               "--drop-request",
+                               "--copy-reply",
+                               "--pause-request",
+                               "--ask-again"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }
