@@ -271,6 +271,47 @@ TEST(OverAPty, RecordsSurviveARestartWithAStateFile) {
     std::filesystem::remove(state);
 }
 
+TEST(OverAPty, AnEchoingLineSendsEveryRequestBackBeforeItsReply) {
+    const std::string log = tempPath("echo.log");
+    std::filesystem::remove(log);
+    SimProcess sim({"--exit-on-stdin-eof", "--paced", "--echo", "--log", log});
+    Port port(sim.firstLine());
+    const Bytes enter = hex("5F 00 02 54 41 0D");
+    EXPECT_EQ(port.exchange(enter, 12), concat({enter, enter}));
+    const Bytes read = hex("5F 30 01 01 0D");
+    const Bytes got = port.exchange(read, 5 + 43);
+    ASSERT_EQ(got.size(), 48u);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 5), read);
+    EXPECT_EQ(Bytes(got.begin() + 5, got.begin() + 9), hex("5F 30 27 01"));
+    EXPECT_TRUE(waitForText(log, "TX 5F 30 01 01 0D  (echo)"));
+    sim.closeStdin();
+    EXPECT_EQ(sim.wait(), 0);
+    std::filesystem::remove(log);
+}
+
+// The first write of line 3 is lost on the line: the device still holds the old line until the
+// re-send reaches it.
+TEST(OverAPty, AChosenRequestIsLostUntilItsReSend) {
+    const std::string log = tempPath("drop.log");
+    std::filesystem::remove(log);
+    SimProcess sim({"--exit-on-stdin-eof", "--drop-request", "35:3", "--log", log});
+    Port port(sim.firstLine());
+    ASSERT_EQ(port.exchange(hex("5F 00 02 54 41 0D"), 6).size(), 6u);
+    const Bytes read = hex("5F 30 01 03 0D");
+    const Bytes before = port.exchange(read, 43);
+    const Bytes line = frame(0x35, concat({{3}, cp1251("Posle gubitka"), Bytes(25, 0)}));
+    ASSERT_NE(payloadOf(before), payloadOf(line));
+    port.send(line);
+    ASSERT_TRUE(waitForText(log, "dropped by fault injection"));
+    // The first bytes after the lost write answer the read that follows it.
+    EXPECT_EQ(port.exchange(read, 43), before);
+    EXPECT_EQ(port.exchange(line, 5), hex("5F 35 01 03 0D"));
+    EXPECT_EQ(payloadOf(port.exchange(read, 43)), payloadOf(line));
+    sim.closeStdin();
+    EXPECT_EQ(sim.wait(), 0);
+    std::filesystem::remove(log);
+}
+
 std::uint16_t tcpPortOf(const std::string& address) {
     const std::string prefix = "tcp://127.0.0.1:";
     EXPECT_EQ(address.rfind(prefix, 0), 0u) << address;
