@@ -66,6 +66,13 @@ void writeValue(QString& out, const QJsonValue& value, const QString& member,
             out += i + 1 < keys.size() ? QStringLiteral(",\n") : QStringLiteral("\n");
         }
         out += indent + QLatin1Char('}');
+    } else if (value.isArray() && member == QStringLiteral("rates")) {
+        // The nine rates on one line, in the order of the letters.
+        QStringList rates;
+        for (const QJsonValue& rate : value.toArray()) {
+            rates << jsonText(rate);
+        }
+        out += QStringLiteral("[ ") + rates.join(QStringLiteral(", ")) + QStringLiteral(" ]");
     } else if (value.isArray() && !value.toArray().isEmpty()) {
         // Rows, one a line.
         const QJsonArray rows = value.toArray();
