@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "cli/profile.h"
+#include "cli/profile_file.h"
 
 namespace tarvik::cli {
 
@@ -146,7 +147,8 @@ QString parseArguments(const QStringList& args, Arguments& out) {
         c.conductor = *n;
     }
     if (c.name == QStringLiteral("restore") || c.name == QStringLiteral("diff")) {
-        const QString error = readProfile(out.pathPattern, c.profile);
+        // Only the parts that --only names are checked; without it, every part the file holds.
+        const QString error = readProfile(out.pathPattern, c.profile, c.parts);
         if (!error.isEmpty()) {
             return error;
         }

@@ -1,9 +1,12 @@
 #include "cli/commands.h"
 
 #include <QDateTime>
+#include <cstdio>
 #include <memory>
 
 #include "cli/profile.h"
+#include "cli/profile_file.h"
+#include "cli/profile_written.h"
 #include "files/atomic_file.h"
 #include "files/report_csv.h"
 #include "link/cp1251.h"
@@ -135,12 +138,17 @@ void addProfileSteps(const Command& command, std::vector<Step>& steps, QStringLi
         if (restore) {
             steps.push_back({partName(part),
                              exchangesOf(part, true),
-                             [part, profile = command.profile](PrinterJob& job) {
+                             [part, profile = command.profile, &out](PrinterJob& job) {
                                  const QString error = profileToState(
                                      profile, job.w(), job.form().platform.regional, part);
                                  if (!error.isEmpty()) {
                                      job.fail(UsageOrFile, error);
                                      return;
+                                 }
+                                 QStringList notes;
+                                 profileAsWritten(profile, part, &notes);
+                                 for (const QString& note : notes) {
+                                     out << job.label() + QStringLiteral(": ") + note;
                                  }
                                  job.click(writeButton(job.w(), part));
                              },
@@ -182,7 +190,13 @@ std::vector<Step> commandSteps(const Command& command, QStringList& out) {
             steps.push_back(readStep(part));
         }
         steps.back().after = [path = command.path](PrinterJob& job) {
-            writeProfile(path, profileFromState(job.w(), job.form().platform.regional, AllParts));
+            QJsonObject profile = profileFromState(job.w(), job.form().platform.regional, AllParts);
+            // What a restore cannot give back as the printer holds it is said at once.
+            for (const QString& note : makeRestorable(profile)) {
+                const QString line = job.label() + QStringLiteral(": ") + note + QLatin1Char('\n');
+                std::fputs(line.toLocal8Bit().constData(), stderr);
+            }
+            writeProfile(path, profile);
         };
     } else if (name == QStringLiteral("restore") || name == QStringLiteral("diff")) {
         addProfileSteps(command, steps, out);

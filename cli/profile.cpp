@@ -1,12 +1,10 @@
 #include "cli/profile.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <charconv>
 
-#include "files/atomic_file.h"
-#include "link/cp1251.h"
+#include "cli/profile_check.h"
+#include "cli/profile_values.h"
+#include "cli/profile_written.h"
 #include "link/encodings.h"
 #include "records/articles_transfer.h"
 #include "records/company_lines.h"
@@ -22,62 +20,6 @@ constexpr int LogoRowBytes = 32;
 
 const QString One = QStringLiteral("1");
 const QString Zero = QStringLiteral("0");
-
-// Hundredths as a decimal text with a point and two decimals: 12050 gives "120.50".
-QString pointText(uint64_t hundredths) {
-    return QString::number(hundredths / 100) + QLatin1Char('.') +
-           QString::number(hundredths % 100).rightJustified(2, QLatin1Char('0'));
-}
-
-// A decimal text with a point and at most two decimals ("120", "120.5", "120.50").
-std::optional<uint64_t> pointHundredths(const QString& text) {
-    const QByteArray bytes = text.toLatin1();
-    const qsizetype point = bytes.indexOf('.');
-    const QByteArray whole = point < 0 ? bytes : bytes.left(point);
-    QByteArray fraction = point < 0 ? QByteArray() : bytes.mid(point + 1);
-    if (whole.isEmpty() || fraction.size() > 2 || (point >= 0 && fraction.isEmpty()) ||
-        text.size() != bytes.size()) {
-        return std::nullopt;
-    }
-    fraction = fraction.leftJustified(2, '0');
-    uint64_t units = 0;
-    uint64_t cents = 0;
-    const auto digits = [](const QByteArray& b, uint64_t& out) {
-        const auto [end, ec] = std::from_chars(b.data(), b.data() + b.size(), out);
-        return ec == std::errc{} && end == b.data() + b.size();
-    };
-    if (!digits(whole, units) || !digits(fraction, cents) || units > 100'000'000'000ULL) {
-        return std::nullopt;
-    }
-    return units * 100 + cents;
-}
-
-QString tooLong(const QString& where, int bytes) {
-    return QStringLiteral("%1: tekst je duzi od %2 znaka").arg(where).arg(bytes);
-}
-
-// A text for the printer: every character in Windows-1251 and at most `bytes` of them.
-QString checkedText(const QJsonValue& value, const QString& where, int bytes, QString& error) {
-    if (!value.isString()) {
-        error = where + QStringLiteral(": ocekuje se tekst");
-        return {};
-    }
-    const QString text = value.toString();
-    if (const auto bad = firstOutsideCp1251(text)) {
-        error = QStringLiteral("%1: znak '%2' ne postoji u kodnoj strani Windows-1251")
-                    .arg(where, QString(*bad));
-        return {};
-    }
-    if (toCp1251(text).size() > bytes) {
-        error = tooLong(where, bytes);
-        return {};
-    }
-    return text;
-}
-
-QString indexed(const QString& part, int number) {
-    return QStringLiteral("%1[%2]").arg(part).arg(number);
-}
 
 // ---- state to profile ----
 
@@ -147,173 +89,108 @@ QJsonArray conductors(const MainWindowState& w) {
     return rows;
 }
 
-// ---- profile to state ----
+// ---- profile to state: the values as the write sends them, already checked ----
 
-QJsonArray rowsOf(const QJsonObject& p, const QString& key, int count, QString& error) {
-    const QJsonArray rows = p.value(key).toArray();
-    if (rows.size() != count) {
-        error = QStringLiteral("%1: ocekuje se %2 zapisa").arg(key).arg(count);
-    }
-    return rows;
+QJsonArray rowsOf(const QJsonObject& p, const QString& key) {
+    return p.value(key).toArray();
 }
 
-QString setCompany(const QJsonObject& p, MainWindowState& w) {
-    QString error;
-    const QJsonArray lines = rowsOf(p, QStringLiteral("company"), CompanyLines::LineCount, error);
-    for (int r = 1; error.isEmpty() && r <= CompanyLines::LineCount; ++r) {
+void setCompany(const QJsonObject& p, MainWindowState& w) {
+    const QJsonArray lines = rowsOf(p, QStringLiteral("company"));
+    Grid& g = w.names;
+    for (int r = 1; r <= CompanyLines::LineCount; ++r) {
         const QJsonObject line = lines[r - 1].toObject();
-        const QString text =
-            checkedText(line.value(QStringLiteral("text")), indexed(QStringLiteral("company"), r),
-                        CompanyLines::MaxTextBytes, error);
-        Grid& g = w.names;
-        g.setCell(1, r, text);
+        g.setCell(1, r, line.value(QStringLiteral("text")).toString());
         int c = 2;
         for (const char* flag : {"centred", "bold", "footer", "print"}) {
             g.setCell(c++, r, line.value(QLatin1String(flag)).toBool() ? One : Zero);
         }
     }
-    return error;
 }
 
-QString setLogo(const QJsonObject& p, MainWindowState& w) {
+void setLogo(const QJsonObject& p, MainWindowState& w) {
     const QJsonObject logo = p.value(QStringLiteral("logo")).toObject();
     const QJsonArray rows = logo.value(QStringLiteral("dots")).toArray();
     constexpr int RowsPerChunk = LogoDots::ChunkBytes / LogoRowBytes;
-    if (rows.size() != LogoDots::ChunkCount * RowsPerChunk) {
-        return QStringLiteral("logo.dots: ocekuje se %1 redova")
-            .arg(LogoDots::ChunkCount * RowsPerChunk);
-    }
     QImage image(LogoDots::Width, LogoDots::Height, QImage::Format_RGB32);
     image.fill(Qt::white);
     for (int chunk = 0; chunk < LogoDots::ChunkCount; ++chunk) {
         LogoChunk dots{};
         for (int r = 0; r < RowsPerChunk; ++r) {
-            const QString hex = rows[chunk * RowsPerChunk + r].toString();
-            const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
-            if (hex.size() != 2 * LogoRowBytes || bytes.size() != LogoRowBytes ||
-                bytes.toHex() != hex.toLower().toLatin1()) {
-                return indexed(QStringLiteral("logo.dots"), chunk * RowsPerChunk + r) +
-                       QStringLiteral(": ocekuje se 64 heksadecimalne cifre");
-            }
+            const QByteArray bytes =
+                QByteArray::fromHex(rows[chunk * RowsPerChunk + r].toString().toLatin1());
             std::copy(bytes.begin(), bytes.end(), dots.begin() + r * LogoRowBytes);
         }
         paintLogoChunk(image, chunk, dots);
     }
     w.imgGraphLogo.setImage(image);
     w.chbLogo.setChecked(logo.value(QStringLiteral("print")).toBool());
-    return {};
 }
 
-QString setTax(const QJsonObject& p, MainWindowState& w, QChar dec) {
+void setTax(const QJsonObject& p, MainWindowState& w, QChar dec) {
     const QJsonObject tax = p.value(QStringLiteral("tax")).toObject();
-    QString error;
-    const QJsonArray rates = rowsOf(tax, QStringLiteral("rates"), TaxRates::RateCount, error);
-    for (int r = 1; error.isEmpty() && r <= TaxRates::RateCount; ++r) {
+    const QJsonArray rates = rowsOf(tax, QStringLiteral("rates"));
+    for (int r = 1; r <= TaxRates::RateCount; ++r) {
         const QJsonValue rate = rates[r - 1];
-        uint16_t value = TaxRates::EmptyRate;
-        if (!rate.isNull()) {
-            const auto hundredths = pointHundredths(rate.toString());
-            if (!hundredths || *hundredths > 9999) {
-                return indexed(QStringLiteral("tax.rates"), r) +
-                       QStringLiteral(": ocekuje se stopa od 0.00 do 99.99 ili null");
-            }
-            value = static_cast<uint16_t>(*hundredths);
-        }
+        const auto value =
+            rate.isNull() ? TaxRates::EmptyRate
+                          : static_cast<uint16_t>(pointHundredths(rate.toString()).value_or(0));
         w.sgTaxGroups.setCell(1, r, TaxRates::rateText(value, dec));
     }
-    if (!error.isEmpty()) {
-        return error;
-    }
-    const QDate date = QDate::fromString(tax.value(QStringLiteral("date")).toString(), Qt::ISODate);
-    const QTime time =
-        QTime::fromString(tax.value(QStringLiteral("time")).toString(), QStringLiteral("HH:mm"));
-    if (!date.isValid() || !time.isValid()) {
-        return QStringLiteral("tax: ocekuje se datum YYYY-MM-DD i vreme HH:MM");
-    }
-    const QString text = checkedText(tax.value(QStringLiteral("text")), QStringLiteral("tax.text"),
-                                     TaxRates::TextBytes, error);
-    w.tax_text.setText(text);
+    w.tax_text.setText(tax.value(QStringLiteral("text")).toString());
     w.cbPrint.setChecked(tax.value(QStringLiteral("print")).toBool());
     w.EJ.setChecked(tax.value(QStringLiteral("ej")).toBool());
-    w.dtpTaxGroups.setDate(date);
-    w.dtpTGTime.setTime(time);
-    return error;
+    w.dtpTaxGroups.setDate(
+        QDate::fromString(tax.value(QStringLiteral("date")).toString(), Qt::ISODate));
+    w.dtpTGTime.setTime(
+        QTime::fromString(tax.value(QStringLiteral("time")).toString(), QStringLiteral("HH:mm")));
 }
 
-QString setArticles(const QJsonObject& p, MainWindowState& w, QChar dec) {
-    QString error;
-    const QJsonArray rows = rowsOf(p, QStringLiteral("articles"), ArticleCount, error);
-    const auto& letters = TaxLetters();
-    for (int r = 1; error.isEmpty() && r <= ArticleCount; ++r) {
+void setArticles(const QJsonObject& p, MainWindowState& w, QChar dec) {
+    const QJsonArray rows = rowsOf(p, QStringLiteral("articles"));
+    Grid& g = w.sgArticles;
+    for (int r = 1; r <= ArticleCount; ++r) {
         const QJsonObject row = rows[r - 1].toObject();
-        const QString where = indexed(QStringLiteral("articles"), r);
-        const QString name =
-            checkedText(row.value(QStringLiteral("name")), where, ArticleNameLength, error);
         const auto price = pointHundredths(row.value(QStringLiteral("price")).toString());
-        const QString tax = row.value(QStringLiteral("tax")).toString();
-        if (error.isEmpty() && (!price || *price > 4294967295ULL)) {
-            error = where + QStringLiteral(": neispravna cena");
-        }
-        if (error.isEmpty() && std::find(letters.begin(), letters.end(), tax) == letters.end()) {
-            error = where + QStringLiteral(": nepoznata poreska stopa '%1'").arg(tax);
-        }
-        if (error.isEmpty()) {
-            Grid& g = w.sgArticles;
-            g.setCell(1, r, name);
-            g.setCell(2, r, AmountText(*price, dec));
-            g.setCell(3, r, tax);
-        }
+        g.setCell(1, r, row.value(QStringLiteral("name")).toString());
+        g.setCell(2, r, AmountText(price.value_or(0), dec));
+        g.setCell(3, r, row.value(QStringLiteral("tax")).toString());
     }
-    return error;
 }
 
-QString setConductors(const QJsonObject& p, MainWindowState& w) {
-    QString error;
-    const QJsonArray rows =
-        rowsOf(p, QStringLiteral("conductors"), Conductors::ConductorCount, error);
-    for (int n = 1; error.isEmpty() && n <= Conductors::ConductorCount; ++n) {
+void setConductors(const QJsonObject& p, MainWindowState& w) {
+    const QJsonArray rows = rowsOf(p, QStringLiteral("conductors"));
+    for (int n = 1; n <= Conductors::ConductorCount; ++n) {
         const QJsonObject row = rows[n - 1].toObject();
-        const QString where = indexed(QStringLiteral("conductors"), n);
-        const QString name =
-            checkedText(row.value(QStringLiteral("name")), where, Conductors::NameBytes - 1, error);
-        const QString password = row.value(QStringLiteral("password")).toString();
-        if (error.isEmpty() && !Conductors::passwordValid(password)) {
-            error = where + QStringLiteral(": lozinka mora imati 4 do 8 cifara");
-        }
-        w.edtOp[static_cast<size_t>(n - 1)].setText(name);
-        w.edtOpass[static_cast<size_t>(n - 1)].setText(password);
+        const auto i = static_cast<size_t>(n - 1);
+        w.edtOp[i].setText(row.value(QStringLiteral("name")).toString());
+        w.edtOpass[i].setText(row.value(QStringLiteral("password")).toString());
     }
-    return error;
 }
 
-void diffValues(const QString& path, const QJsonValue& want, const QJsonValue& got,
-                QStringList& out) {
+// A leaf of `got` matches when it is the profile's value or the value as written.
+void diffValues(const QString& path, const QJsonValue& want, const QJsonValue& written,
+                const QJsonValue& got, QStringList& out) {
     if (want.isObject() && got.isObject()) {
         const QJsonObject a = want.toObject();
         for (auto it = a.begin(); it != a.end(); ++it) {
             diffValues(path + QLatin1Char('.') + it.key(), it.value(),
-                       got.toObject().value(it.key()), out);
+                       written.toObject().value(it.key()), got.toObject().value(it.key()), out);
         }
         return;
     }
     if (want.isArray() && got.isArray() && want.toArray().size() == got.toArray().size()) {
         const QJsonArray a = want.toArray();
+        const QJsonArray w = written.toArray();
         const QJsonArray b = got.toArray();
         for (qsizetype i = 0; i < a.size(); ++i) {
             // Rows are named by their number, from 1, as the printer counts them.
-            diffValues(QStringLiteral("%1[%2]").arg(path).arg(i + 1), a[i], b[i], out);
+            diffValues(QStringLiteral("%1[%2]").arg(path).arg(i + 1), a[i], w[i], b[i], out);
         }
         return;
     }
-    if (want != got) {
-        const auto shown = [](const QJsonValue& v) {
-            return v.isString() ? QStringLiteral("\"%1\"").arg(v.toString())
-                                : QString::fromUtf8(
-                                      QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact))
-                                      .mid(1)
-                                      .chopped(1);
-        };
-        out << QStringLiteral("%1: %2 / %3").arg(path, shown(want), shown(got));
+    if (got != want && got != written) {
+        out << QStringLiteral("%1: %2 / %3").arg(path, jsonText(want), jsonText(got));
     }
 }
 
@@ -375,85 +252,40 @@ QJsonObject profileFromState(const MainWindowState& w, const Regional& regional,
 
 QString profileToState(const QJsonObject& p, MainWindowState& w, const Regional& regional,
                        unsigned parts) {
+    const QString error = checkProfile(p, parts);
+    if (!error.isEmpty()) {
+        return error;
+    }
+    const QJsonObject written = profileAsWritten(p, parts);
     const QChar dec = regional.decimalSeparator();
-    for (Part part : PartList) {
-        if (!(parts & part)) {
-            continue;
-        }
-        if (!p.contains(partName(part))) {
-            return QStringLiteral("profil nema deo '%1'").arg(partName(part));
-        }
-        QString error;
-        switch (part) {
-            case Company:
-                error = setCompany(p, w);
-                break;
-            case Logo:
-                error = setLogo(p, w);
-                break;
-            case Tax:
-                error = setTax(p, w, dec);
-                break;
-            case Articles:
-                error = setArticles(p, w, dec);
-                break;
-            default:
-                error = setConductors(p, w);
-                break;
-        }
-        if (!error.isEmpty()) {
-            return error;
-        }
+    if (parts & Company) {
+        setCompany(written, w);
+    }
+    if (parts & Logo) {
+        setLogo(written, w);
+    }
+    if (parts & Tax) {
+        setTax(written, w, dec);
+    }
+    if (parts & Articles) {
+        setArticles(written, w, dec);
+    }
+    if (parts & Conductors) {
+        setConductors(written, w);
     }
     return {};
 }
 
 QStringList profileDifferences(const QJsonObject& want, const QJsonObject& got, unsigned parts) {
+    const QJsonObject written = profileAsWritten(want, parts);
     QStringList out;
     for (Part part : PartList) {
         if (parts & part) {
-            diffValues(partName(part), want.value(partName(part)), got.value(partName(part)), out);
+            const QString name = partName(part);
+            diffValues(name, want.value(name), written.value(name), got.value(name), out);
         }
     }
     return out;
-}
-
-QString readProfile(const QString& path, QJsonObject& profile) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("%1: %2").arg(path, file.errorString());
-    }
-    QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (!doc.isObject()) {
-        return QStringLiteral("%1: nije JSON profil (%2)").arg(path, parseError.errorString());
-    }
-    profile = doc.object();
-    if (profile.value(QStringLiteral("format")).toString() != ProfileFormat ||
-        profile.value(QStringLiteral("version")).toInt() != ProfileVersion) {
-        return QStringLiteral("%1: nepoznat format ili verzija profila").arg(path);
-    }
-    // Every value is checked once, before any printer is touched.
-    unsigned present = 0;
-    for (Part part : PartList) {
-        if (profile.contains(partName(part))) {
-            present |= part;
-        }
-    }
-    MainWindowState scratch;
-    struct PointRegional : Regional {
-        QChar decimalSeparator() const override { return QLatin1Char('.'); }
-        QChar listSeparator() const override { return QLatin1Char(','); }
-        QString shortDate(QDate d) const override { return d.toString(Qt::ISODate); }
-        QString longTime(QTime t) const override { return t.toString(Qt::ISODate); }
-    } point;
-    const QString error = profileToState(profile, scratch, point, present);
-    return error.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(path, error);
-}
-
-void writeProfile(const QString& path, const QJsonObject& profile) {
-    replaceFileContents(path, QJsonDocument(profile).toJson(QJsonDocument::Indented),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 }  // namespace tarvik::cli

@@ -29,18 +29,15 @@ inline constexpr int ProfileVersion = 1;
 // The profile of what the window's state holds for the parts: UTF-8 texts, prices and rates as
 // decimal texts with a point, the logo as 128 hex rows of 32 bytes, chunk 0 first.
 QJsonObject profileFromState(const MainWindowState& w, const Regional& regional, unsigned parts);
-// Puts the profile's parts into the window's state as a person would type them. The empty
-// text on success, else what is wrong (the state may then be partly changed).
+// Checks the profile's parts and puts them into the window's state as the write is to send
+// them (profileAsWritten), as a person would type them. The empty text on success, else what
+// is wrong (the state is then unchanged).
 QString profileToState(const QJsonObject& profile, MainWindowState& w, const Regional& regional,
                        unsigned parts);
 // Every difference of `got` from `want` in the parts, one line each ("articles[12].price:
-// 120.50 / 100.00", the profile's value first).
+// "120.50" / "100.00"", the profile's value first). A value of `got` is the profile's when it
+// is the profile's value or that value as a restore writes it: a printer restored from the
+// profile, and the printer it was backed up from, both have none.
 QStringList profileDifferences(const QJsonObject& want, const QJsonObject& got, unsigned parts);
-
-// Reads and checks a profile file (format, version and every value); the empty text on success.
-QString readProfile(const QString& path, QJsonObject& profile);
-// Writes the profile atomically, readable by its owner only (it holds passwords). Throws
-// PlatformError.
-void writeProfile(const QString& path, const QJsonObject& profile);
 
 }  // namespace tarvik::cli
