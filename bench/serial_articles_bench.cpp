@@ -67,7 +67,7 @@ struct Session {
         clock.start();
         button.click();
         const bool done = waitForCondition(
-            [this] { return !form.engine.AwaitingReply && !form.w.BtnOtkaz.visible(); }, 600000);
+            [this] { return !form.engine.AwaitingReply() && !form.w.BtnOtkaz.visible(); }, 600000);
         const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         return done && dialogs.boxes.empty() ? seconds : -1;
     }

@@ -87,7 +87,7 @@ void PrinterJob::runStep() {
     outcome_ = TransferOutcome::Succeeded;
     form_.run([&] { step.act(*this); });
     // A step that sent nothing (a file button, a refused click) is over at once.
-    if (stepRunning_ && !form_.engine.AwaitingReply) {
+    if (stepRunning_ && !form_.engine.AwaitingReply()) {
         endStepLater();
     }
 }

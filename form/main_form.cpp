@@ -30,7 +30,7 @@ void MainForm::run(const std::function<void()>& event) {
         platform.dialogs.errorReport(QString::fromLocal8Bit(error.what()));
     }
     // A failed operation never leaves the tab pages disabled while nothing is outstanding.
-    if (!engine.AwaitingReply) {
+    if (!engine.AwaitingReply()) {
         w.page.setEnabled(true);
     }
 }

@@ -60,8 +60,8 @@ void MainForm::startupSteps() {
     const QChar dec = platform.regional.decimalSeparator();
     const auto& letters = TaxLetters();
 
-    engine.LogoFlagSent = false;
-    engine.StateTotalsPending = false;
+    logo.LogoFlagSent = false;
+    currentState.StateTotalsPending = false;
     w.page.setCurrent(0);
     engine.resetForStartup();
     serviceMode.resetForStartup();

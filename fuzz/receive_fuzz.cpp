@@ -87,14 +87,40 @@ class RequestsInFlight {
     bool supersedeAllowed_ = false;
 };
 
+// Watches what reaches a handler: no frame received before a give-up, a cancel or the port's
+// opening is ever taken as an answer afterwards, so an old answer never continues a new transfer.
+class AnswersAfterBoundaries {
+  public:
+    AnswersAfterBoundaries(TransactionEngine& engine, FakeSerialPort& port) : port_(port) {
+        engine.linkEvent.connect([this](LinkEvent event, const QByteArray& bytes) {
+            if (event == LinkEvent::GaveUp || event == LinkEvent::Cancelled) {
+                boundary_ = received_.size();
+            } else if (event == LinkEvent::Answered && received_.indexOf(bytes, boundary_) < 0) {
+                fail("a frame received before a give-up, cancel or reopening answered a request");
+            }
+        });
+    }
+    void deliver(const QByteArray& piece) {
+        received_.append(piece);
+        port_.deliver(piece);
+    }
+    // The port was opened: everything before belongs to the earlier connection.
+    void portOpened() { boundary_ = received_.size(); }
+
+  private:
+    FakeSerialPort& port_;
+    QByteArray received_;
+    qsizetype boundary_ = 0;
+};
+
 // After every step: a request awaiting its reply always has its reply timer running, so it is
 // re-sent or given up in time; none awaiting means the timer is off.
 void checkAtMostOneRequestOutstanding(MainForm& form) {
     TransactionEngine& engine = form.engine;
-    if (engine.AwaitingReply && !engine.replyTimer().isEnabled()) {
+    if (engine.AwaitingReply() && !engine.replyTimer().isEnabled()) {
         fail("a request awaits its reply with the reply timer stopped");
     }
-    if (!engine.AwaitingReply && engine.replyTimer().isEnabled()) {
+    if (!engine.AwaitingReply() && engine.replyTimer().isEnabled()) {
         fail("the reply timer runs with no request outstanding");
     }
 }
@@ -103,8 +129,11 @@ void run(Script& script) {
     VirtualClock clock;
     FakeSerialPort port;
     FakeDialogs dialogs;
-    FixedRegional regional =
-        script.byte() % 2 == 0 ? FixedRegional::comma() : FixedRegional::point();
+    // The first byte: bit 0 picks the regional settings; bit 1 opens every write button at
+    // once, as a loaded file opens the article write, and gives the read-outs a range, so the
+    // write chains and the report walks are reached quickly.
+    const uint8_t setup = script.byte();
+    FixedRegional regional = setup % 2 == 0 ? FixedRegional::comma() : FixedRegional::point();
     auto form = std::make_unique<MainForm>(
         Platform{port, clock, dialogs, regional,
                  [] { return QDateTime(QDate(2026, 12, 21), QTime(18, 45, 30)); }});
@@ -114,26 +143,39 @@ void run(Script& script) {
     w.BtnCom.click();
     w.BtnServiceMode.click();
     port.deliver(FormFixture::frame(Code::EnterService, QByteArray::fromHex("5441")));
+    if ((setup & 2) != 0) {
+        for (Button* write : {&w.btnCompanyWrite, &w.BtnLogoWrite, &w.BtnWriteDateTime,
+                              &w.btnTGWrite, &w.BtnAWrite, &w.btnOWrite}) {
+            write->setEnabled(true);
+        }
+        for (EditLine* from : {&w.BNum, &w.TNum}) {
+            from->setText(QStringLiteral("1"));
+        }
+        for (EditLine* to : {&w.BNumDo, &w.TNumDo}) {
+            to->setText(QStringLiteral("5"));
+        }
+    }
     const std::vector<Button*> buttons = w.buttons();
     RequestsInFlight inFlight(form->engine, port);
+    AnswersAfterBoundaries answers(form->engine, port);
 
     while (!script.done()) {
         switch (script.byte() % 8) {
             case 0:
             case 1:  // a raw piece
-                port.deliver(script.bytes(script.byte() % 64));
+                answers.deliver(script.bytes(script.byte() % 64));
                 break;
             case 2:  // a frame of any code and length
             {
                 const uint8_t code = script.byte();
-                port.deliver(FormFixture::frame(code, script.bytes(script.byte())));
+                answers.deliver(FormFixture::frame(code, script.bytes(script.byte())));
                 break;
             }
             case 3:  // a frame under the code of the last request, the likeliest reply
             {
                 const QByteArray last = port.lastWrite();
                 const uint8_t code = last.size() > 1 ? static_cast<uint8_t>(last[1]) : 0;
-                port.deliver(FormFixture::frame(code, script.bytes(script.byte())));
+                answers.deliver(FormFixture::frame(code, script.bytes(script.byte())));
                 break;
             }
             case 4:  // time passes: up to about ten seconds
@@ -146,9 +188,13 @@ void run(Script& script) {
                 const bool outsidePages = button == &w.BtnCom || button == &w.BtnServiceMode ||
                                           button == &w.BtnClose || button == &w.BtnOtkaz;
                 if (outsidePages || w.page.enabled()) {
+                    const bool wasOpen = port.isOpen();
                     inFlight.allowSupersede(outsidePages);
                     button->click();
                     inFlight.allowSupersede(false);
+                    if (!wasOpen && port.isOpen()) {
+                        answers.portOpened();
+                    }
                 }
                 break;
             }

@@ -1,5 +1,6 @@
 #include "link/frame_splitter.h"
 
+#include <algorithm>
 #include <span>
 
 #include "link/frame.h"
@@ -7,14 +8,41 @@
 
 namespace tarvik {
 
+namespace {
+
+enum class EchoFit { No, Whole, Head };
+
+// A reply never shares its first three bytes with its request (code and length byte differ), so
+// three equal bytes are enough to wait for the rest of an echo.
+EchoFit echoAt(std::span<const uint8_t> rest, std::span<const uint8_t> echo) {
+    const size_t n = std::min(rest.size(), echo.size());
+    if (echo.size() < 4 || n < 3 || !std::equal(echo.begin(), echo.begin() + n, rest.begin())) {
+        return EchoFit::No;
+    }
+    return n == echo.size() ? EchoFit::Whole : EchoFit::Head;
+}
+
+}  // namespace
+
 void splitFrames(QByteArray& held, const std::function<void(const QByteArray&)>& frame,
-                 const std::function<void(const QByteArray&)>& skipped) {
+                 const std::function<void(const QByteArray&)>& skipped,
+                 std::span<const uint8_t> echo) {
     qsizetype pos = 0;
     while (pos < held.size()) {
         const auto* data = reinterpret_cast<const uint8_t*>(held.constData()) + pos;
         const std::span<const uint8_t> rest(data, static_cast<size_t>(held.size() - pos));
         qsizetype skip = 0;
         if (rest[0] == FrameStart) {
+            const EchoFit fit = echoAt(rest, echo);
+            if (fit == EchoFit::Head) {
+                break;
+            }
+            if (fit == EchoFit::Whole) {
+                const auto length = static_cast<qsizetype>(echo.size());
+                skipped(held.mid(pos, length));
+                pos += length;
+                continue;
+            }
             const FrameExtent extent = frameExtent(rest);
             if (extent.state == FrameState::Incomplete) {
                 break;

@@ -1,5 +1,7 @@
 #include "link/reply_match.h"
 
+#include "link/frame.h"
+
 namespace tarvik {
 
 namespace {
@@ -32,36 +34,29 @@ int framePayloadByte(std::span<const uint8_t> frame, int offset) {
 }
 
 ReplyMatch answeredByCode(uint8_t code) {
-    return [code](std::span<const uint8_t> frame) {
-        return underCode(frame, code) ? ReplyFit::CodeOnly : ReplyFit::None;
-    };
+    return [code](std::span<const uint8_t> frame) { return underCode(frame, code); };
 }
 
 ReplyMatch answeredByRecord(uint8_t code, uint16_t number, int width) {
     return [code, number, width](std::span<const uint8_t> frame) {
-        return underCode(frame, code) && leadingNumber(frame, width) == number ? ReplyFit::Record
-                                                                               : ReplyFit::None;
-    };
-}
-
-ReplyMatch acknowledgedRecord(uint8_t code, uint8_t number) {
-    return [code, number](std::span<const uint8_t> frame) {
-        if (!underCode(frame, code)) {
-            return ReplyFit::None;
-        }
-        const int named = framePayloadByte(frame, 0);
-        if (named < 0) {
-            return ReplyFit::CodeOnly;
-        }
-        return named == number ? ReplyFit::Record : ReplyFit::None;
+        return underCode(frame, code) && leadingNumber(frame, width) == number;
     };
 }
 
 ReplyMatch answeredByRecordFrom(uint8_t code, uint16_t number) {
     return [code, number](std::span<const uint8_t> frame) {
-        return underCode(frame, code) && leadingNumber(frame, 2) >= number ? ReplyFit::Record
-                                                                           : ReplyFit::None;
+        return underCode(frame, code) && leadingNumber(frame, 2) >= number;
     };
+}
+
+ReplyMatch answeredByNaming(uint8_t code, int width) {
+    return [code, width](std::span<const uint8_t> frame) {
+        return underCode(frame, code) && leadingNumber(frame, width) >= 0;
+    };
+}
+
+bool answerMayEqualRequest(uint8_t code) {
+    return code == Code::EnterService || code == Code::LeaveService || code == Code::WriteLogoFlag;
 }
 
 }  // namespace tarvik

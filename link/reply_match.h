@@ -6,27 +6,25 @@
 
 namespace tarvik {
 
-// How a complete reply frame stands to the outstanding request.
-enum class ReplyFit {
-    None,      // it answers some other request, or none
-    Record,    // it answers this request and names the record asked for
-    CodeOnly,  // it answers this request's code; the reply names no record
-};
+// Decides whether a complete frame (positions 0..) answers the request in flight.
+using ReplyMatch = std::function<bool(std::span<const uint8_t> frame)>;
 
-// Decides whether a frame (positions 0.. of a complete frame) answers the outstanding request.
-using ReplyMatch = std::function<ReplyFit(std::span<const uint8_t> frame)>;
-
-// Any reply under `code`, which names no record.
+// Any reply under `code`.
 ReplyMatch answeredByCode(uint8_t code);
 // A reply under `code` whose payload begins with `number` (`width` bytes, little-endian).
 ReplyMatch answeredByRecord(uint8_t code, uint16_t number, int width);
-// An acknowledgement under `code`: when it carries a payload, its first byte names `number`.
-ReplyMatch acknowledgedRecord(uint8_t code, uint8_t number);
 // A reply under `code` whose payload begins with a 16-bit number of at least `number`: the
 // device may answer with a later record when the one asked for does not exist.
 ReplyMatch answeredByRecordFrom(uint8_t code, uint16_t number);
+// A reply under `code` whose payload carries at least `width` bytes (a number the printer names).
+ReplyMatch answeredByNaming(uint8_t code, int width);
 
-// Payload byte `offset` of a frame, or nothing when the length byte does not cover it.
+// Whether the printer's answer to a request under `code` can be byte for byte the request itself
+// (entering and leaving service mode, the logo flag write); for every other request a frame equal
+// to the request is the line's echo, never an answer.
+bool answerMayEqualRequest(uint8_t code);
+
+// Payload byte `offset` of a frame, or -1 when the length byte or the frame does not cover it.
 int framePayloadByte(std::span<const uint8_t> frame, int offset);
 
 }  // namespace tarvik

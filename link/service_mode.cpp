@@ -64,6 +64,8 @@ ServiceMode::ServiceMode(TransactionEngine& engine) : engine_(engine), w_(engine
     engine_.setReplyHandler(Code::RefusalTryAgain, [this](uint8_t) { onTryAgainRefusal(); });
     engine_.setReplyHandler(Code::RefusalAmountPending,
                             [this](uint8_t) { onAmountPendingRefusal(); });
+    // Outside service mode the printer answers only the enter request.
+    engine_.setBarrierPossible([this] { return InServiceMode; });
 }
 
 void ServiceMode::reportNotInServiceMode(Dialogs& dialogs) {
@@ -74,6 +76,7 @@ void ServiceMode::BtnComClick() {
     SerialPort& port = engine_.port();
     if (port.isOpen()) {
         port.close();
+        engine_.portClosed();
         markPortClosed();
         return;
     }
@@ -82,6 +85,7 @@ void ServiceMode::BtnComClick() {
         engine_.dialogs().messageBox(ErrorCaption, error);
         return;
     }
+    engine_.portOpened();
     w_.BtnCom.setCaption(ClosePortCaption);
     w_.BtnServiceMode.setEnabled(true);
 }
@@ -96,33 +100,34 @@ void ServiceMode::portLost(const QString& error) {
     if (port.isOpen()) {
         port.close();
     }
+    engine_.portClosed();
     markPortClosed();
     engine_.dialogs().messageBox(ErrorCaption, error);
 }
 
-void ServiceMode::BtnServiceModeClick() {
+// Builds the enter or the leave request in TxFrame and gives its length.
+int ServiceMode::buildServiceRequest() {
     engine_.clearTxFrame();
-    engine_.RetryCount = 0;
-    w_.page.setEnabled(false);
-    engine_.setStatus(PleaseWaitText);
     auto& tx = engine_.TxFrame;
-    int length = 0;
+    tx[0] = FrameStart;
     if (InServiceMode) {
-        tx[0] = FrameStart;
         tx[1] = Code::LeaveService;
         tx[2] = 0;
         tx[3] = FrameEnd;
-        length = 4;
-    } else {
-        tx[0] = FrameStart;
-        tx[1] = Code::EnterService;
-        tx[2] = 2;
-        tx[3] = familyHigh();
-        tx[4] = familyLow();
-        tx[5] = FrameEnd;
-        length = 6;
+        return 4;
     }
-    engine_.sendBuiltFrame(length);
+    tx[1] = Code::EnterService;
+    tx[2] = 2;
+    tx[3] = familyHigh();
+    tx[4] = familyLow();
+    tx[5] = FrameEnd;
+    return 6;
+}
+
+void ServiceMode::BtnServiceModeClick() {
+    w_.page.setEnabled(false);
+    engine_.setStatus(PleaseWaitText);
+    engine_.sendBuiltFrame(buildServiceRequest());
 }
 
 bool ServiceMode::familyMatches() const {
@@ -160,8 +165,6 @@ void ServiceMode::onLeaveReply() {
 
 void ServiceMode::onTryAgainRefusal() {
     engine_.AcceptReply();
-    // A refusal ends the outstanding exchange; the chained totals request is no longer awaited.
-    engine_.StateTotalsPending = false;
     engine_.dialogs().messageBox(
         ErrorCaption, familyMatches() ? QStringLiteral("Pokusajte ponovo!!!") : ForeignDeviceText);
     engine_.setProgress(0);
@@ -170,8 +173,6 @@ void ServiceMode::onTryAgainRefusal() {
 
 void ServiceMode::onAmountPendingRefusal() {
     engine_.AcceptReply();
-    // A refusal ends the outstanding exchange; the chained totals request is no longer awaited.
-    engine_.StateTotalsPending = false;
     if (familyMatches()) {
         engine_.dialogs().messageBox(
             ErrorCaption, QStringLiteral("Postoji neki iznos. Molimo uradite dnevni izvestaj"));
@@ -194,7 +195,10 @@ void ServiceMode::FormCloseQuery() {
     }
     if (InServiceMode) {
         try {
-            BtnServiceModeClick();
+            // The leave request goes out at once, without a barrier: nothing waits for its answer.
+            w_.page.setEnabled(false);
+            engine_.setStatus(PleaseWaitText);
+            engine_.sendUnanswered(buildServiceRequest());
         } catch (const std::exception&) {
             // The window closes whatever the port said; closing is never refused.
         }

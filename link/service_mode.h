@@ -27,6 +27,7 @@ class ServiceMode {
     void onLeaveReply();
     void onTryAgainRefusal();
     void onAmountPendingRefusal();
+    int buildServiceRequest();
     bool familyMatches() const;
     void markPortClosed();
 

@@ -45,32 +45,57 @@ TransactionEngine::TransactionEngine(MainWindowState& w, SerialPort& port, Dialo
     });
 }
 
-void TransactionEngine::setReplyHandler(uint8_t code, ReplyHandler handler) {
+void TransactionEngine::setReplyHandler(uint8_t code, ReplyHandler handler, EndHandler ended) {
     handlers_[code] = std::move(handler);
+    endHandlers_[code] = std::move(ended);
 }
 
-const TransactionEngine::ReplyHandler* TransactionEngine::handlerFor(uint8_t code) const {
+namespace {
+
+// The slot of a code: a logo chunk family shares the handlers of its first code.
+uint8_t slotOf(uint8_t code, const std::array<TransactionEngine::ReplyHandler, 256>& handlers) {
     const uint8_t family = code & 0xF0;
-    if ((family == Code::ReadLogoChunk || family == Code::WriteLogoChunk) && handlers_[family]) {
-        return &handlers_[family];
+    if ((family == Code::ReadLogoChunk || family == Code::WriteLogoChunk) && handlers[family]) {
+        return family;
     }
-    return handlers_[code] ? &handlers_[code] : nullptr;
+    return code;
+}
+
+bool isRefusal(uint8_t code) {
+    return code == Code::RefusalTryAgain || code == Code::RefusalAmountPending;
+}
+
+// The article number an article read request names, or -1 for any other request.
+int articleReadNumber(const QByteArray& frame) {
+    if (frame.size() < 6 || static_cast<uint8_t>(frame[1]) != Code::ReadArticle) {
+        return -1;
+    }
+    return static_cast<uint8_t>(frame[3]) | (static_cast<uint8_t>(frame[4]) << 8);
+}
+
+constexpr int ArticleNumbers = 3000;
+
+}  // namespace
+
+const TransactionEngine::ReplyHandler* TransactionEngine::handlerFor(uint8_t code) const {
+    const uint8_t slot = slotOf(code, handlers_);
+    return handlers_[slot] ? &handlers_[slot] : nullptr;
+}
+
+const TransactionEngine::EndHandler* TransactionEngine::endHandlerFor(uint8_t code) const {
+    const uint8_t slot = slotOf(code, handlers_);
+    return endHandlers_[slot] ? &endHandlers_[slot] : nullptr;
 }
 
 void TransactionEngine::SendCommand(uint8_t code, int frameLength, ReplyMatch match) {
     if (frameLength < 4 || frameLength > FrameCapacity) {
         throw PlatformError(QStringLiteral("Neispravna duzina okvira: %1").arg(frameLength));
     }
-    w_.page.setEnabled(false);
     TxFrame[0] = FrameStart;
     TxFrame[1] = code;
     TxFrame[2] = static_cast<uint8_t>(frameLength - 4);
     TxFrame[static_cast<size_t>(frameLength - 1)] = FrameEnd;
-    clearBehindFrame(frameLength);
-    TxText = QByteArray(reinterpret_cast<const char*>(TxFrame.data()), frameLength);
-    expect(std::move(match), code);
-    startReplyTimer();
-    transmit(TxText);
+    sendBuiltFrame(frameLength, std::move(match));
 }
 
 void TransactionEngine::sendBuiltFrame(int frameLength, ReplyMatch match) {
@@ -78,28 +103,99 @@ void TransactionEngine::sendBuiltFrame(int frameLength, ReplyMatch match) {
         throw PlatformError(QStringLiteral("Neispravna duzina okvira: %1").arg(frameLength));
     }
     w_.page.setEnabled(false);
-    clearBehindFrame(frameLength);
-    TxText = QByteArray(reinterpret_cast<const char*>(TxFrame.data()), frameLength);
-    expect(std::move(match), TxFrame[1]);
-    startReplyTimer();
+    const QByteArray frame(reinterpret_cast<const char*>(TxFrame.data()), frameLength);
+    if (!match) {
+        match = answeredByCode(TxFrame[1]);
+    }
+    send(frame, std::move(match));
+}
+
+void TransactionEngine::sendUnanswered(int frameLength) {
+    const int length = std::clamp(frameLength, 0, FrameCapacity);
+    TxText = QByteArray(reinterpret_cast<const char*>(TxFrame.data()), length);
     transmit(TxText);
 }
 
-void TransactionEngine::expect(ReplyMatch match, uint8_t code) {
-    expected_ = match ? std::move(match) : answeredByCode(code);
+// A request sent while another is in flight (a button outside the tab pages) takes its place;
+// the transfer of the one it replaces is over.
+void TransactionEngine::send(QByteArray frame, ReplyMatch match) {
+    if (AwaitingReply()) {
+        const uint8_t replaced = state_ == LinkState::Draining ? parked_.code() : inFlight_.code();
+        const QByteArray lastSent = inFlight_.frame;
+        abandonInFlight();
+        linkEvent.notify(LinkEvent::Cancelled, lastSent);
+        if (const EndHandler* ended = endHandlerFor(replaced)) {
+            const EndHandler run = *ended;
+            run(TransferOutcome::Cancelled);
+        }
+    }
+    OutstandingRequest request{std::move(frame), std::move(match), 0, false};
+    const bool uncertain = state_ == LinkState::Uncertain;
+    if (uncertain && barrierPossible_ && barrierPossible_()) {
+        sendBarrier(std::move(request));
+        return;
+    }
+    request.afterUncertainty = uncertain;
+    putInFlight(std::move(request));
 }
 
-// A re-send repeats TxFrame through its last non-zero byte, so nothing may stand behind the frame.
-void TransactionEngine::clearBehindFrame(int frameLength) {
-    std::fill(TxFrame.begin() + frameLength, TxFrame.end(), uint8_t{0});
-}
-
-void TransactionEngine::startReplyTimer() {
-    AwaitingReply = true;
+// Sends `request` as the one in flight, with a fresh reply period.
+void TransactionEngine::putInFlight(OutstandingRequest request) {
+    inFlight_ = std::move(request);
+    inFlight_.sends = 1;
+    state_ = LinkState::Awaiting;
+    TxText = inFlight_.frame;
+    timer_->disable();
     timer_->enable();
-    RetryCount = 0;
     w_.LedTrans.setLit(true);
     transTimer_->enable();
+    transmit(TxText);
+}
+
+// The barrier: an article read whose answer names a number that no answer still owed can name.
+void TransactionEngine::sendBarrier(OutstandingRequest parked) {
+    const uint16_t number = chooseBarrierArticle(parked);
+    QByteArray frame(6, '\0');
+    frame[0] = static_cast<char>(FrameStart);
+    frame[1] = static_cast<char>(Code::ReadArticle);
+    frame[2] = 2;
+    frame[3] = static_cast<char>(number & 0xFF);
+    frame[4] = static_cast<char>(number >> 8);
+    frame[5] = static_cast<char>(FrameEnd);
+    parked_ = std::move(parked);
+    ++BarriersSent;
+    linkEvent.notify(LinkEvent::Barrier, frame);
+    OutstandingRequest barrier{frame, answeredByRecord(Code::ReadArticle, number, 2), 0, false};
+    putInFlight(std::move(barrier));
+    state_ = LinkState::Draining;
+}
+
+uint16_t TransactionEngine::chooseBarrierArticle(const OutstandingRequest& parked) {
+    const int asked = articleReadNumber(parked.frame);
+    for (int tries = 0; tries < ArticleNumbers; ++tries) {
+        const uint16_t number = nextBarrierArticle_;
+        nextBarrierArticle_ = number <= 1 ? ArticleNumbers : number - 1;
+        if (number != asked && !owedArticles_.contains(number)) {
+            return number;
+        }
+    }
+    return nextBarrierArticle_;
+}
+
+void TransactionEngine::rememberOwed(const OutstandingRequest& request) {
+    const int number = articleReadNumber(request.frame);
+    if (number >= 0) {
+        owedArticles_.insert(static_cast<uint16_t>(number));
+    }
+}
+
+void TransactionEngine::abandonInFlight() {
+    timer_->disable();
+    rememberOwed(inFlight_);
+    inFlight_ = {};
+    parked_ = {};
+    held_.clear();
+    state_ = LinkState::Uncertain;
 }
 
 void TransactionEngine::transmit(const QByteArray& bytes) {
@@ -109,26 +205,36 @@ void TransactionEngine::transmit(const QByteArray& bytes) {
     }
 }
 
+void TransactionEngine::AcceptReplyQuietly() {
+    // An unsolicited frame handled while a request is in flight leaves that request alone.
+    if (!AwaitingReply()) {
+        w_.page.setEnabled(true);
+        timer_->disable();
+    }
+    RxCount = 0;
+}
+
 void TransactionEngine::AcceptReply() {
-    w_.page.setEnabled(true);
-    AwaitingReply = false;
-    timer_->disable();
+    AcceptReplyQuietly();
     w_.LedRec.setLit(true);
     recTimer_->enable();
-    RxCount = 0;
     w_.PBar.setPosition(ProgressBar::Max);
+}
+
+void TransactionEngine::doubtLastAnswer() {
+    if (state_ == LinkState::Idle) {
+        state_ = LinkState::Uncertain;
+    }
+}
+
+void TransactionEngine::offerCancel() {
+    w_.BtnOtkaz.setVisible(true);
 }
 
 void TransactionEngine::ComPortRxChar(int /*count*/) {
     held_.append(port_.readAll());
     if (!held_.isEmpty() && static_cast<uint8_t>(held_[0]) != FrameStart) {
         showJunk();
-    }
-    if (CancelRequested) {
-        w_.edtStatus.setText(QString());
-        CancelRequested = false;
-        w_.PBar.setPosition(0);
-        held_.clear();
     }
     takeFrames();
     mirrorHeldBytes();
@@ -148,12 +254,15 @@ void TransactionEngine::showJunk() {
     held_.clear();
 }
 
-// A frame that lines up by chance inside skipped bytes still has to answer the outstanding
-// request before anything acts on it.
+// The request in flight, where its answer cannot equal it, is looked for as the line's echo.
 void TransactionEngine::takeFrames() {
+    const bool echoPossible = AwaitingReply() && !answerMayEqualRequest(inFlight_.code());
+    const QByteArray echo = echoPossible ? inFlight_.frame : QByteArray();
     splitFrames(
         held_, [this](const QByteArray& frame) { dispatch(frame); },
-        [this](const QByteArray& bytes) { discard(bytes); });
+        [this](const QByteArray& bytes) { discard(bytes); },
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(echo.constData()),
+                                 static_cast<size_t>(echo.size())));
 }
 
 void TransactionEngine::discard(const QByteArray& bytes) {
@@ -161,8 +270,9 @@ void TransactionEngine::discard(const QByteArray& bytes) {
     linkEvent.notify(LinkEvent::Discarded, bytes);
 }
 
-// Hands a complete frame to its code's handler when it answers the outstanding request, is the
-// unsolicited 0x96, or is a refusal; anything else is discarded.
+// Hands a complete frame on when it answers the request in flight (a refusal answers any), or
+// is the unsolicited 0x96, or is a refusal while nothing is in flight; anything else, and
+// everything before the barrier's answer, is discarded.
 void TransactionEngine::dispatch(const QByteArray& frame) {
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(frame.constData()),
                                          static_cast<size_t>(frame.size()));
@@ -174,45 +284,69 @@ void TransactionEngine::dispatch(const QByteArray& frame) {
     }
     const ReplyHandler run = *handler;
     if (*code == Code::TotalsCleared) {
-        // Unsolicited: it is shown, and the outstanding request, if any, stays outstanding.
-        const bool awaiting = AwaitingReply;
-        ReplyMatch outstanding = expected_;
         runHandler(run, frame, *code);
-        if (awaiting && !AwaitingReply) {
-            w_.page.setEnabled(false);
-            AwaitingReply = true;
-            expected_ = std::move(outstanding);
-            timer_->enable();
-        }
         return;
     }
-    const bool refusal = *code == Code::RefusalTryAgain || *code == Code::RefusalAmountPending;
-    ReplyFit fit = ReplyFit::None;
-    if (AwaitingReply && expected_) {
-        fit = refusal ? ReplyFit::Record : expected_(bytes);
+    switch (state_) {
+        case LinkState::Draining:
+            if (inFlight_.match(bytes)) {
+                linkEvent.notify(LinkEvent::Answered, frame);
+                onBarrierAnswer();
+            } else {
+                discard(frame);
+            }
+            return;
+        case LinkState::Awaiting:
+            if (isRefusal(*code) || inFlight_.match(bytes)) {
+                answered(run, frame, *code);
+            } else {
+                discard(frame);
+            }
+            return;
+        case LinkState::Idle:
+        case LinkState::Uncertain:
+            // A refusal that answers nothing is shown all the same.
+            if (isRefusal(*code)) {
+                runHandler(run, frame, *code);
+            } else {
+                discard(frame);
+            }
+            return;
     }
-    // A reply under the code of the last answer that names no other record may be a copy of it.
-    if (fit != ReplyFit::Record && copiesPending_ > 0 && *code == lastAnswerCode_) {
-        --copiesPending_;
-        discard(frame);
-        return;
+}
+
+// The request in flight is answered: the line is certain again unless the request went out
+// more than once or after an uncertainty, and the handler may send the next request.
+void TransactionEngine::answered(const ReplyHandler& handler, const QByteArray& frame,
+                                 uint8_t code) {
+    const OutstandingRequest done = std::move(inFlight_);
+    inFlight_ = {};
+    timer_->disable();
+    const bool owed = done.sends > 1 || done.afterUncertainty;
+    if (done.sends > 1) {
+        rememberOwed(done);
     }
-    // A refusal that answers nothing is shown all the same.
-    if (fit == ReplyFit::None && !(refusal && !AwaitingReply)) {
-        discard(frame);
-        return;
+    state_ = owed ? LinkState::Uncertain : LinkState::Idle;
+    linkEvent.notify(LinkEvent::Answered, frame);
+    runHandler(handler, frame, code);
+    if (isRefusal(code)) {
+        endChain(done.code(), TransferOutcome::Refused);
     }
-    const bool answered = fit != ReplyFit::None;
-    lastAnswerCode_ = *code;
-    copiesPending_ = answered ? RetryCount : 0;
-    expected_ = {};
-    if (answered) {
-        linkEvent.notify(LinkEvent::Answered, frame);
+}
+
+// Everything older is gone; copies of the barrier's own answer name its number, which the
+// parked request's match does not take.
+void TransactionEngine::onBarrierAnswer() {
+    const OutstandingRequest barrier = std::move(inFlight_);
+    owedArticles_.clear();
+    if (barrier.sends > 1) {
+        rememberOwed(barrier);
     }
-    runHandler(run, frame, *code);
-    if (refusal && answered) {
-        endTransfer(TransferOutcome::Refused);
-    }
+    w_.LedRec.setLit(true);
+    recTimer_->enable();
+    OutstandingRequest parked = std::move(parked_);
+    parked_ = {};
+    putInFlight(std::move(parked));
 }
 
 void TransactionEngine::runHandler(const ReplyHandler& handler, const QByteArray& frame,
@@ -243,50 +377,68 @@ void TransactionEngine::mirrorHeldBytes() {
     }
 }
 
+void TransactionEngine::endChain(uint8_t code, TransferOutcome outcome) {
+    if (const EndHandler* ended = endHandlerFor(code)) {
+        const EndHandler run = *ended;
+        run(outcome);
+    }
+    endTransfer(outcome);
+}
+
 void TransactionEngine::TimerTimer() {
     timer_->disable();
-    if (!AwaitingReply) {
+    if (!AwaitingReply()) {
         return;
     }
-    if (RetryCount > 2 || !port_.isOpen() || CancelRequested) {
-        LogoFlagSent = false;
-        StateTotalsPending = false;
-        RetryCount = 0;
-        CancelRequested = false;
+    if (inFlight_.sends >= MostSends || !port_.isOpen()) {
+        const QByteArray lastSent = inFlight_.frame;
+        // A given-up barrier ends the request parked behind it: nothing else is sent.
+        const uint8_t code = state_ == LinkState::Draining ? parked_.code() : inFlight_.code();
+        abandonInFlight();
         TxFrame.fill(0);
-        // Given up means over: nothing the printer still sends continues this transfer.
-        expected_ = {};
         w_.BtnOtkaz.setVisible(false);
         w_.page.setEnabled(true);
         w_.edtStatus.setText(QString());
-        linkEvent.notify(LinkEvent::GaveUp, TxText);
+        linkEvent.notify(LinkEvent::GaveUp, lastSent);
         dialogs_.messageBox(NoReplyCaption, NoReplyText);
-        endTransfer(TransferOutcome::NoReply);
+        endChain(code, TransferOutcome::NoReply);
         return;
     }
-    ++RetryCount;
+    ++inFlight_.sends;
     w_.edtStatus.setText(PleaseWait);
-    int last = FrameCapacity - 1;
-    while (last >= 0 && TxFrame[static_cast<size_t>(last)] == 0) {
-        --last;
-    }
     // The timer runs again before the write, so a failed write is given up on the next tick.
     timer_->enable();
-    const QByteArray again(reinterpret_cast<const char*>(TxFrame.data()), last + 1);
-    linkEvent.notify(LinkEvent::Resent, again);
-    transmit(again);
+    linkEvent.notify(LinkEvent::Resent, inFlight_.frame);
+    transmit(inFlight_.frame);
 }
 
 void TransactionEngine::BtnOtkazClick() {
     w_.page.setEnabled(true);
-    timer_->disable();
-    AwaitingReply = false;
-    CancelRequested = true;
-    // Nothing that still arrives continues the cancelled transfer.
-    expected_ = {};
     w_.BtnOtkaz.setVisible(false);
-    linkEvent.notify(LinkEvent::Cancelled, TxText);
-    endTransfer(TransferOutcome::Cancelled);
+    if (!AwaitingReply()) {
+        return;
+    }
+    const QByteArray lastSent = inFlight_.frame;
+    const uint8_t code = state_ == LinkState::Draining ? parked_.code() : inFlight_.code();
+    abandonInFlight();
+    w_.edtStatus.setText(QString());
+    w_.PBar.setPosition(0);
+    linkEvent.notify(LinkEvent::Cancelled, lastSent);
+    endChain(code, TransferOutcome::Cancelled);
+}
+
+void TransactionEngine::portOpened() {
+    held_.clear();
+    if (portWasOpen_ && state_ == LinkState::Idle) {
+        state_ = LinkState::Uncertain;
+    } else if (portWasOpen_ && state_ == LinkState::Awaiting) {
+        inFlight_.afterUncertainty = true;
+    }
+    portWasOpen_ = true;
+}
+
+void TransactionEngine::portClosed() {
+    held_.clear();
 }
 
 void TransactionEngine::TransTimerTimer() {
@@ -305,17 +457,14 @@ void TransactionEngine::TimerStatusTimer() {
 }
 
 void TransactionEngine::resetForStartup() {
-    LogoFlagSent = false;
-    StateTotalsPending = false;
     RxCount = 0;
     RxBuffer.clear();
     held_.clear();
-    expected_ = {};
-    copiesPending_ = 0;
-    RetryCount = 0;
-    CancelRequested = false;
+    inFlight_ = {};
+    parked_ = {};
+    owedArticles_.clear();
+    state_ = LinkState::Idle;
     w_.BtnOtkaz.setVisible(false);
-    AwaitingReply = false;
     timerStatus_->disable();
     timer_->disable();
 }

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "link/frame.h"
+#include "link/link_state.h"
 #include "link/reply_match.h"
 #include "link/rx_buffer.h"
 #include "window/dialogs.h"
@@ -35,39 +37,51 @@ enum class LinkEvent {
     Cancelled,  // "Prekini"
     Junk,       // bytes that do not begin a frame, shown in the status line
     Discarded,  // a complete frame that answers no outstanding request, or bytes skipped
+    Barrier,    // the barrier went out before the next request
 };
 
-// One request/reply exchange at a time: sending with the reply timer and its re-sends,
-// assembling replies from the pieces the port delivers, recognising them and handing each to
-// the handler of its code. Only the answer to the outstanding request is handed on: every
-// request carries a match that says which reply answers it; copies of an answer (a re-sent
-// request answered twice), answers to earlier requests and replies after a give-up or a cancel
-// are discarded. The unsolicited 0x96 and the refusals are handled as they come.
-// Also owns the lamps, the status line and the cancel button.
+// One request/reply exchange at a time (see link/link_state.h): sending with the reply timer and
+// its re-sends, assembling replies from the pieces the port delivers, recognising them and
+// handing the answer to the request in flight to the handler of its code. Anything else is
+// discarded: copies, answers to earlier requests, the line's echo, and every frame that comes
+// before the barrier's answer once the line is uncertain. The unsolicited 0x96 is handled as it
+// comes. Also owns the lamps, the status line and the cancel button.
 class TransactionEngine {
   public:
     static constexpr int ReplyTimeoutMs = 5000;
     static constexpr int StatusClearMs = 3000;
     static constexpr int LampMs = 500;
+    // A request goes out four times in all before it is given up.
+    static constexpr int MostSends = 4;
 
     TransactionEngine(MainWindowState& w, SerialPort& port, Dialogs& dialogs, TimerFactory& timers);
 
-    // Engine state, as the reply handlers of every record see it.
+    // The buffers the record modules build requests in and read replies from.
     std::array<uint8_t, FrameCapacity> TxFrame{};
     QByteArray TxText;
     ReceiveBuffer RxBuffer;
     int RxCount = 0;
-    bool AwaitingReply = false;
-    int RetryCount = 0;
-    bool CancelRequested = false;
-    bool LogoFlagSent = false;
-    bool StateTotalsPending = false;
 
-    // A reply handler runs for a complete frame of its code (the code is passed, so one handler
-    // can serve a chunk family). It runs AcceptReply itself as its first step.
+    // Views of the line's state; only the engine changes it.
+    LinkState state() const { return state_; }
+    bool AwaitingReply() const {
+        return state_ == LinkState::Awaiting || state_ == LinkState::Draining;
+    }
+    // Re-sends of the request in flight so far (0 to 3).
+    int RetryCount() const { return AwaitingReply() ? inFlight_.sends - 1 : 0; }
+
+    // A reply handler runs for the answer to its request (the code is passed, so one handler can
+    // serve a chunk family); it runs AcceptReply itself as its first step. The end handler, if
+    // any, is told when the engine ends a transfer whose request is under that code: no reply,
+    // cancelled or refused.
     using ReplyHandler = std::function<void(uint8_t code)>;
-    // Registers the handler of a code; for a chunk family pass its first code (0xE0, 0xD0).
-    void setReplyHandler(uint8_t code, ReplyHandler handler);
+    using EndHandler = std::function<void(TransferOutcome)>;
+    // Registers the handlers of a code; for a chunk family pass its first code (0xE0, 0xD0).
+    void setReplyHandler(uint8_t code, ReplyHandler handler, EndHandler ended = {});
+    // Whether the printer is in a mode that answers the barrier (set by the service mode).
+    void setBarrierPossible(std::function<bool()> possible) {
+        barrierPossible_ = std::move(possible);
+    }
 
     void clearTxFrame() { TxFrame.fill(0); }
     void clearRxBuffer() { RxBuffer.clear(); }
@@ -78,8 +92,19 @@ class TransactionEngine {
     // For senders that built the whole frame in TxFrame themselves: disables the tab pages,
     // then sends the first `frameLength` bytes under the reply timer.
     void sendBuiltFrame(int frameLength, ReplyMatch match = {});
-    // The common first steps of every accepted reply.
+    // Writes the frame built in TxFrame at once and awaits nothing: the port closes right after.
+    void sendUnanswered(int frameLength);
+    // The common first steps of every accepted reply: tab pages, reply timer, receive lamp,
+    // progress bar at 16.
     void AcceptReply();
+    // The same without the lamp and the progress bar.
+    void AcceptReplyQuietly();
+    // A handler tells the engine that the answer it was given repeats the one before (the printer
+    // asks for the same record again): it may be the line's copy, with the real answer still on
+    // its way, so the next request goes behind a barrier.
+    void doubtLastAnswer();
+    // Shows "Prekini" for a transfer the user may cancel.
+    void offerCancel();
 
     void ComPortRxChar(int count);
     void TimerTimer();
@@ -88,16 +113,23 @@ class TransactionEngine {
     void RecTimerTimer();
     void TimerStatusTimer();
 
+    // The port was opened or closed: bytes from before are dropped, and once the port opens
+    // again the printer may owe answers to requests of the earlier connection.
+    void portOpened();
+    void portClosed();
+
     // Clears the engine state as the start-up steps do.
     void resetForStartup();
 
     // A record module reports the end of its transfer; the engine reports the ends it causes.
     void endTransfer(TransferOutcome outcome) { transferEnded.notify(outcome); }
     Signal<TransferOutcome> transferEnded;
-    // Every re-send, give-up, cancel, junk and discarded frame, with the bytes concerned.
+    // Every re-send, give-up, cancel, junk, barrier and discarded frame, with the bytes concerned.
     Signal<LinkEvent, QByteArray> linkEvent;
     // Complete frames (and skipped bytes) that answered nothing, since start.
     int DiscardedReplies = 0;
+    // Barriers sent since start.
+    int BarriersSent = 0;
 
     void setStatus(const QString& text) { w_.edtStatus.setText(text); }
     void setProgress(int position) { w_.PBar.setPosition(position); }
@@ -111,17 +143,25 @@ class TransactionEngine {
     MainWindowState& window() { return w_; }
 
   private:
-    void startReplyTimer();
-    void clearBehindFrame(int frameLength);
+    void send(QByteArray frame, ReplyMatch match);
+    void putInFlight(OutstandingRequest request);
+    void sendBarrier(OutstandingRequest parked);
     void transmit(const QByteArray& bytes);
     void showJunk();
     void takeFrames();
     void dispatch(const QByteArray& frame);
+    void answered(const ReplyHandler& handler, const QByteArray& frame, uint8_t code);
+    void onBarrierAnswer();
     void runHandler(const ReplyHandler& handler, const QByteArray& frame, uint8_t code);
     void discard(const QByteArray& bytes);
     void mirrorHeldBytes();
-    void expect(ReplyMatch match, uint8_t code);
+    // The request in flight is over without its answer: the printer may still send it.
+    void abandonInFlight();
+    void endChain(uint8_t code, TransferOutcome outcome);
+    void rememberOwed(const OutstandingRequest& request);
+    uint16_t chooseBarrierArticle(const OutstandingRequest& parked);
     const ReplyHandler* handlerFor(uint8_t code) const;
+    const EndHandler* endHandlerFor(uint8_t code) const;
 
     MainWindowState& w_;
     SerialPort& port_;
@@ -131,15 +171,20 @@ class TransactionEngine {
     std::unique_ptr<Timer> recTimer_;
     std::unique_ptr<Timer> timerStatus_;
     std::array<ReplyHandler, 256> handlers_{};
+    std::array<EndHandler, 256> endHandlers_{};
+    std::function<bool()> barrierPossible_;
     // Received bytes not yet taken as a frame; the frame being assembled stands at the head.
     QByteArray held_;
-    // What answers the outstanding request (empty when none is outstanding).
-    ReplyMatch expected_;
-    // The code of the last answer taken and how many copies of it may still arrive (one per
-    // re-send of the request it answered). A device answers in order, so copies arrive before
-    // the answer to any later request.
-    uint8_t lastAnswerCode_ = 0;
-    int copiesPending_ = 0;
+
+    LinkState state_ = LinkState::Idle;
+    // The request in flight (the barrier while draining); empty when none is.
+    OutstandingRequest inFlight_;
+    // While draining: the request that goes out once the barrier is answered.
+    OutstandingRequest parked_;
+    // Article numbers whose read answers may still come; the barrier names none of them.
+    std::set<uint16_t> owedArticles_;
+    uint16_t nextBarrierArticle_ = 3000;
+    bool portWasOpen_ = false;
 };
 
 }  // namespace tarvik

@@ -68,6 +68,9 @@ void FrameTrace::watch(const QString& port, TransactionEngine& engine) {
             case LinkEvent::Discarded:
                 what = QStringLiteral("discarded");
                 break;
+            case LinkEvent::Barrier:
+                what = QStringLiteral("barrier");
+                break;
         }
         note(port, QStringLiteral("%1 %2: %3")
                        .arg(what, QString::number(bytes.size()),

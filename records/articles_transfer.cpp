@@ -8,6 +8,7 @@
 #include "link/encodings.h"
 #include "link/messages.h"
 #include "records/stamp_block.h"
+#include "records/transfer_texts.h"
 #include "window/platform_error.h"
 
 namespace tarvik {
@@ -145,9 +146,21 @@ std::optional<QByteArray> articleWritePayload(const Grid& sgArticles, int row,
 ArticlesTransfer::ArticlesTransfer(RecordContext& context) : c_(context) {
     c_.w.btnARead.onClick = [this] { btnAReadClick(); };
     c_.w.BtnAWrite.onClick = [this] { BtnAWriteClick(); };
-    c_.engine.setReplyHandler(Code::ReadArticle, [this](uint8_t) { onArticleReply(); });
-    c_.engine.setReplyHandler(Code::ReadArticleSales, [this](uint8_t) { onArticleSalesReply(); });
-    c_.engine.setReplyHandler(Code::WriteArticle, [this](uint8_t) { onArticleWriteReply(); });
+    const auto ended = [this](TransferOutcome outcome) { onEnded(outcome); };
+    c_.engine.setReplyHandler(
+        Code::ReadArticle, [this](uint8_t) { onArticleReply(); }, ended);
+    c_.engine.setReplyHandler(
+        Code::ReadArticleSales, [this](uint8_t) { onArticleSalesReply(); }, ended);
+    c_.engine.setReplyHandler(
+        Code::WriteArticle, [this](uint8_t) { onArticleWriteReply(); }, ended);
+}
+
+// A read that ended early says how far it came, and the write stays closed.
+void ArticlesTransfer::onEnded(TransferOutcome) {
+    if (reading_) {
+        c_.engine.setStatus(unfinishedReadText(articlesRead_, ArticleCount));
+    }
+    reading_ = false;
 }
 
 void ArticlesTransfer::requestArticle(uint8_t code, int article) {
@@ -181,9 +194,12 @@ void ArticlesTransfer::btnAReadClick() {
     c_.w.page.setEnabled(false);
     engine.setStatus(PleaseWaitText);
     engine.setProgress(1);
+    // The write opens again only when this read has brought every article.
+    c_.w.BtnAWrite.setEnabled(false);
+    reading_ = true;
+    articlesRead_ = 0;
     requestArticle(Code::ReadArticle, 1);
-    c_.w.BtnOtkaz.setVisible(true);
-    engine.CancelRequested = false;
+    engine.offerCancel();
 }
 
 void ArticlesTransfer::onArticleReply() {
@@ -218,12 +234,7 @@ void ArticlesTransfer::onArticleReply() {
         w.page.setEnabled(false);
         engine.setStatus(PleaseWaitText);
         requestArticle(Code::ReadArticleSales, n);
-        w.BtnOtkaz.setVisible(true);
-        engine.CancelRequested = false;
-    }
-    // A late reply after leaving service mode opens no write.
-    if (c_.service.InServiceMode && w.btnARead.enabled()) {
-        w.BtnAWrite.setEnabled(true);
+        engine.offerCancel();
     }
     engine.setProgress(isArticleNumber(n) ? articleProgress(n) : 0);
 }
@@ -244,11 +255,16 @@ void ArticlesTransfer::onArticleSalesReply() {
                  FloatToStr(static_cast<double>(bytes2ttl(rx, at(AmountOffset))) / 100.0,
                             c_.regional.decimalSeparator()));
     ++n;
+    ++articlesRead_;
     engine.clearRxBuffer();
     if (n > ArticleCount) {
+        reading_ = false;
         selectFirstRow();
         w.BtnOtkaz.setVisible(false);
         ShowArticleRow(w, 1);
+        if (c_.service.InServiceMode && w.btnARead.enabled()) {
+            w.BtnAWrite.setEnabled(true);
+        }
         engine.setStatus(ReadDoneText);
         engine.endTransfer(TransferOutcome::Succeeded);
         return;
@@ -271,27 +287,20 @@ std::optional<QByteArray> ArticlesTransfer::buildArticleWrite(int article) {
     return payload;
 }
 
-// The printer answers an article with the number of the one it wants next (high byte first).
-// Only a later number answers article n: a copy of the answer to n - 1 names n itself, so it is
-// never taken for the answer to n, the chain never runs twice and no article is skipped unless
-// the printer itself names a later one.
-ReplyMatch ArticlesTransfer::nextArticleWanted(int article) {
-    return [article](std::span<const uint8_t> frame) {
-        if (frame.size() < 2 || frame[1] != Code::WriteArticle) {
-            return ReplyFit::None;
-        }
-        const int high = framePayloadByte(frame, 0);
-        const int low = framePayloadByte(frame, 1);
-        return high >= 0 && low >= 0 && ((high << 8) | low) > article ? ReplyFit::Record
-                                                                      : ReplyFit::None;
-    };
-}
-
+// The printer answers an article with the number of the one it wants next (high byte first):
+// a later one, or the same one again. A reply naming an earlier article is an old answer the
+// line delivered again.
 void ArticlesTransfer::sendArticleWrite(const QByteArray& payload, int article) {
     TransactionEngine& engine = c_.engine;
     std::copy(payload.begin(), payload.end(), engine.TxFrame.begin() + 3);
     c_.w.page.setEnabled(false);
-    engine.SendCommand(Code::WriteArticle, WriteFrameLength, nextArticleWanted(article));
+    engine.SendCommand(Code::WriteArticle, WriteFrameLength,
+                       [article](std::span<const uint8_t> frame) {
+                           const int high = framePayloadByte(frame, 0);
+                           const int low = framePayloadByte(frame, 1);
+                           return frame[1] == Code::WriteArticle && high >= 0 && low >= 0 &&
+                                  ((high << 8) | low) >= article;
+                       });
 }
 
 void ArticlesTransfer::BtnAWriteClick() {
@@ -306,9 +315,10 @@ void ArticlesTransfer::BtnAWriteClick() {
     if (!payload) {
         return;
     }
+    askedArticle_ = 1;
+    asks_ = 1;
     sendArticleWrite(*payload, 1);
-    c_.w.BtnOtkaz.setVisible(true);
-    engine.CancelRequested = false;
+    engine.offerCancel();
     engine.setProgress(0);
     engine.setStatus(InServiceModeText);
 }
@@ -329,6 +339,22 @@ void ArticlesTransfer::onArticleWriteReply() {
         return;
     }
     engine.clearTxFrame();
+    asks_ = n == askedArticle_ ? asks_ + 1 : 1;
+    askedArticle_ = n;
+    // A printer stuck on one article is stopped.
+    if (asks_ > MostAsksPerArticle) {
+        w.BtnOtkaz.setVisible(false);
+        engine.setProgress(0);
+        engine.setStatus(QString());
+        engine.clearRxBuffer();
+        c_.dialogs.messageBox(
+            ErrorCaption, QStringLiteral("Kasa ponovo trazi artikal %1; upis je prekinut.").arg(n));
+        engine.endTransfer(TransferOutcome::Failed);
+        return;
+    }
+    if (asks_ > 1) {
+        engine.doubtLastAnswer();
+    }
     // On bad data the message is shown and the write stops at this article.
     if (const auto payload = buildArticleWrite(n)) {
         engine.setStatus(PleaseWaitText);

@@ -40,18 +40,27 @@ class ArticlesTransfer {
     void btnAReadClick();
     void BtnAWriteClick();
 
+    // A printer that asks for the same article more often than this stops the write.
+    static constexpr int MostAsksPerArticle = 3;
+
   private:
     void onArticleReply();
     void onArticleSalesReply();
     void onArticleWriteReply();
+    void onEnded(TransferOutcome outcome);
     void requestArticle(uint8_t code, int article);
     std::optional<QByteArray> buildArticleWrite(int article);
-    static ReplyMatch nextArticleWanted(int article);
     void sendArticleWrite(const QByteArray& payload, int article);
     void selectFirstRow();
     void acceptKeepingProgress();
 
     RecordContext& c_;
+    bool reading_ = false;
+    // Articles whose record and sales have come in the running read.
+    int articlesRead_ = 0;
+    // The article the printer asked for last and how often in a row.
+    int askedArticle_ = 0;
+    int asks_ = 0;
 };
 
 }  // namespace tarvik

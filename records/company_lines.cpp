@@ -4,6 +4,7 @@
 
 #include "link/cp1251.h"
 #include "link/messages.h"
+#include "records/transfer_texts.h"
 
 namespace tarvik {
 
@@ -11,6 +12,13 @@ namespace {
 
 const QString SetFlag = QStringLiteral("1");
 const QString ClearFlag = QStringLiteral("0");
+
+// The lines the printer does not hold as they were written.
+QString notWrittenText(const QList<int>& lines) {
+    return lines.size() == 1
+               ? QStringLiteral("Linija %1 nije upisana u kasu.").arg(lines.first())
+               : QStringLiteral("Linije %1 nisu upisane u kasu.").arg(serbianList(lines));
+}
 
 QString lineTooLongText(int line) {
     return QStringLiteral("Tekst u redu %1 je duzi od %2 znaka. Skratite ga i pokusajte ponovo.")
@@ -24,6 +32,8 @@ constexpr int TextWidth = 33;
 constexpr int CentredOffset = 34;
 constexpr int BoldOffset = 35;
 constexpr int FooterOffset = 36;
+// Offsets 1 to 36 of a line record: the text with its terminator and the three attributes.
+constexpr int ComparedBytes = 36;
 // Write request: 39 payload bytes, 43 in all.
 constexpr int WriteFrameLength = 43;
 constexpr int ReadFrameLength = 5;
@@ -39,8 +49,11 @@ uint8_t replyByte(const ReceiveBuffer& rx, int offset) {
 CompanyLines::CompanyLines(RecordContext& context) : c_(context) {
     c_.w.btnCompanyRead.onClick = [this] { btnCompanyReadClick(); };
     c_.w.btnCompanyWrite.onClick = [this] { btnCompanyWriteClick(); };
-    c_.engine.setReplyHandler(Code::ReadCompanyLine, [this](uint8_t) { onReadReply(); });
-    c_.engine.setReplyHandler(Code::WriteCompanyLine, [this](uint8_t) { onWriteReply(); });
+    const auto ended = [this](TransferOutcome outcome) { onEnded(outcome); };
+    c_.engine.setReplyHandler(
+        Code::ReadCompanyLine, [this](uint8_t) { onReadReply(); }, ended);
+    c_.engine.setReplyHandler(
+        Code::WriteCompanyLine, [this](uint8_t) { onWriteReply(); }, ended);
 }
 
 // Company lines may be read (and so written) only in full service mode; the read button is on
@@ -56,8 +69,20 @@ void CompanyLines::btnCompanyReadClick() {
         return;
     }
     c_.engine.setStatus(ReadingText);
+    // The write opens again only when this read has brought every line.
+    c_.w.btnCompanyWrite.setEnabled(false);
+    mode_ = Mode::Reading;
+    linesRead_ = 0;
     CompanyLineNo = 1;
     sendReadRequest();
+}
+
+// A read that ended early says how far it came; a write says nothing more than the engine did.
+void CompanyLines::onEnded(TransferOutcome) {
+    if (mode_ == Mode::Reading) {
+        c_.engine.setStatus(unfinishedReadText(linesRead_, LineCount));
+    }
+    mode_ = Mode::None;
 }
 
 void CompanyLines::sendReadRequest() {
@@ -70,28 +95,73 @@ void CompanyLines::sendReadRequest() {
 void CompanyLines::onReadReply() {
     TransactionEngine& e = c_.engine;
     e.AcceptReply();
-    if (readAllowed()) {
-        c_.w.btnCompanyWrite.setEnabled(true);
-    }
     // Line 0 names no row (row 0 is the header); past line 20 the read is over.
     const bool running = CompanyLineNo >= 1 && CompanyLineNo <= LineCount;
-    if (running && replyByte(e.RxBuffer, TextOffset) != 0) {
+    if (running && mode_ == Mode::Verifying) {
+        compareRow(CompanyLineNo);
+    } else if (running && replyByte(e.RxBuffer, TextOffset) != 0) {
         fillRow(CompanyLineNo);
+    }
+    if (running) {
+        ++linesRead_;
     }
     if (CompanyLineNo <= LineCount) {
         ++CompanyLineNo;
     }
     if (CompanyLineNo > LineCount) {
         e.setProgress(0);
+        e.clearRxBuffer();
+        if (mode_ == Mode::Verifying) {
+            finishVerifying();
+            return;
+        }
+        mode_ = Mode::None;
+        if (readAllowed()) {
+            c_.w.btnCompanyWrite.setEnabled(true);
+        }
         e.setStatus(ReadDoneText);
         e.endTransfer(TransferOutcome::Succeeded);
     } else {
-        e.setStatus(ReadingText);
+        e.setStatus(mode_ == Mode::Verifying ? VerifyingText : ReadingText);
         e.clearRxBuffer();
         sendReadRequest();
         e.setProgress(0);
     }
     e.clearRxBuffer();
+}
+
+// The line as the printer holds it against what the write sent.
+void CompanyLines::compareRow(int line) {
+    const ReceiveBuffer& rx = c_.engine.RxBuffer;
+    const QByteArray& sent = sent_[static_cast<size_t>(line)];
+    bool same = true;
+    bool textEnded = false;
+    for (int offset = TextOffset; offset < TextOffset + TextWidth; ++offset) {
+        const uint8_t held = textEnded ? 0 : replyByte(rx, offset);
+        textEnded = textEnded || held == 0;
+        same = same && held == static_cast<uint8_t>(sent[offset - 1]);
+    }
+    for (int offset = CentredOffset; offset <= FooterOffset; ++offset) {
+        same = same && (replyByte(rx, offset) == 1) == (sent[offset - 1] == 1);
+    }
+    if (!same) {
+        differing_.append(line);
+    }
+}
+
+// Success only when the printer holds every line as sent; otherwise the grid keeps what the
+// user asked for, so the next write repeats it.
+void CompanyLines::finishVerifying() {
+    TransactionEngine& e = c_.engine;
+    mode_ = Mode::None;
+    if (differing_.isEmpty()) {
+        e.setStatus(WriteDoneText);
+        e.endTransfer(TransferOutcome::Succeeded);
+        return;
+    }
+    e.setStatus(QString());
+    c_.dialogs.messageBox(ErrorCaption, notWrittenText(differing_));
+    e.endTransfer(TransferOutcome::Failed);
 }
 
 void CompanyLines::fillRow(int row) {
@@ -127,6 +197,8 @@ void CompanyLines::btnCompanyWriteClick() {
     }
     c_.engine.setStatus(WritingText);
     c_.engine.setProgress(0);
+    mode_ = Mode::Writing;
+    differing_.clear();
     CompanyLineNo = 1;
     sendWriteRequest();
 }
@@ -151,24 +223,29 @@ void CompanyLines::sendWriteRequest() {
         tx[3 + BoldOffset] = g.cell(3, line) == SetFlag ? 1 : 0;
         tx[3 + FooterOffset] = g.cell(4, line) == SetFlag ? 1 : 0;
     }
+    sent_[static_cast<size_t>(line)] =
+        QByteArray(reinterpret_cast<const char*>(tx.data()) + 3 + TextOffset, ComparedBytes);
     ++CompanyLineNo;
-    e.SendCommand(Code::WriteCompanyLine, WriteFrameLength,
-                  acknowledgedRecord(Code::WriteCompanyLine, static_cast<uint8_t>(line)));
+    // Any 0x35 reply acknowledges the line last sent; the read-back proves what was taken.
+    e.SendCommand(Code::WriteCompanyLine, WriteFrameLength);
 }
 
 void CompanyLines::onWriteReply() {
     TransactionEngine& e = c_.engine;
     e.AcceptReply();
     e.clearRxBuffer();
-    if (CompanyLineNo > LineCount) {
+    if (mode_ != Mode::Writing) {
+        // No write is running: nothing to continue.
         e.setProgress(0);
-        e.setStatus(WriteDoneText);
-        e.endTransfer(TransferOutcome::Succeeded);
-    } else if (CompanyLineNo >= 1) {
-        sendWriteRequest();
+    } else if (CompanyLineNo > LineCount) {
+        // Every line is acknowledged: read them back.
         e.setProgress(0);
+        e.setStatus(VerifyingText);
+        mode_ = Mode::Verifying;
+        CompanyLineNo = 1;
+        sendReadRequest();
     } else {
-        // No write has been started: nothing to continue.
+        sendWriteRequest();
         e.setProgress(0);
     }
     e.clearRxBuffer();

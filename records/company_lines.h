@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <array>
 #include <cstdint>
 
 #include "records/record_context.h"
@@ -24,14 +26,26 @@ class CompanyLines {
     uint8_t CompanyLineNo = 0;
 
   private:
+    enum class Mode { None, Reading, Writing, Verifying };
+
     void onReadReply();
     void onWriteReply();
+    void onEnded(TransferOutcome outcome);
     void sendReadRequest();
     void sendWriteRequest();
     void fillRow(int row);
+    void compareRow(int line);
+    void finishVerifying();
     bool readAllowed() const;
 
     RecordContext& c_;
+    Mode mode_ = Mode::None;
+    // Lines read in the running read; the write opens only once all twenty have come.
+    int linesRead_ = 0;
+    // What the running write sent for each line (offsets 1 to 36 of its record), and the lines
+    // whose read-back differs.
+    std::array<QByteArray, 21> sent_{};
+    QList<int> differing_;
 };
 
 }  // namespace tarvik

@@ -3,6 +3,7 @@
 #include "link/cp1251.h"
 #include "link/encodings.h"
 #include "link/messages.h"
+#include "records/transfer_texts.h"
 
 namespace tarvik {
 
@@ -32,8 +33,19 @@ constexpr int RecordBytes = 38;
 Conductors::Conductors(RecordContext& context) : c_(context) {
     c_.w.btnORead.onClick = [this] { btnOReadClick(); };
     c_.w.btnOWrite.onClick = [this] { btnOWriteClick(); };
-    c_.engine.setReplyHandler(Code::ReadConductor, [this](uint8_t) { onReadReply(); });
-    c_.engine.setReplyHandler(Code::WriteConductor, [this](uint8_t) { onWriteReply(); });
+    const auto ended = [this](TransferOutcome) { onEnded(); };
+    c_.engine.setReplyHandler(
+        Code::ReadConductor, [this](uint8_t) { onReadReply(); }, ended);
+    c_.engine.setReplyHandler(
+        Code::WriteConductor, [this](uint8_t) { onWriteReply(); }, ended);
+}
+
+// A read that ended early says how far it came, and the write stays closed.
+void Conductors::onEnded() {
+    if (reading_) {
+        c_.engine.setStatus(unfinishedReadText(conductorsRead_, ConductorCount));
+    }
+    reading_ = false;
 }
 
 bool Conductors::passwordValid(const QString& password) {
@@ -54,6 +66,10 @@ void Conductors::btnOReadClick() {
         return;
     }
     c_.engine.setStatus(PleaseWaitText);
+    // The write opens again only when this read has brought every conductor.
+    c_.w.btnOWrite.setEnabled(false);
+    reading_ = true;
+    conductorsRead_ = 0;
     sendReadRequest(1);
 }
 
@@ -87,19 +103,27 @@ void Conductors::onReadReply() {
         w.edtOpass[row].setText(
             BcdToDigits(rx.payload(PasswordOffset), rx.payload(PasswordOffset + 1),
                         rx.payload(PasswordOffset + 2), rx.payload(PasswordOffset + 3)));
-    }
-    if (n >= ConductorCount) {
-        e.setStatus(ReadDoneText);
-        e.endTransfer(TransferOutcome::Succeeded);
-    } else {
-        sendReadRequest(n + 1);
+        ++conductorsRead_;
     }
     e.setProgress(0);
     e.clearRxBuffer();
-    // Conductors may be written in either service mode, once read there.
-    if (whole && c_.service.InServiceMode && w.btnORead.enabled()) {
+    if (n < ConductorCount) {
+        sendReadRequest(n + 1);
+        return;
+    }
+    reading_ = false;
+    // A reply too short to carry its record left a row unread: that opens no write.
+    if (conductorsRead_ < ConductorCount) {
+        e.setStatus(unfinishedReadText(conductorsRead_, ConductorCount));
+        e.endTransfer(TransferOutcome::Failed);
+        return;
+    }
+    e.setStatus(ReadDoneText);
+    // Conductors may be written in either service mode, once all are read there.
+    if (c_.service.InServiceMode && w.btnORead.enabled()) {
         w.btnOWrite.setEnabled(true);
     }
+    e.endTransfer(TransferOutcome::Succeeded);
 }
 
 bool Conductors::buildWriteRequest(int number) {

@@ -25,6 +25,7 @@ class Conductors {
 
   private:
     void onReadReply();
+    void onEnded();
     void onWriteReply();
     void sendReadRequest(int number);
     void sendWriteRequest(int number);
@@ -33,6 +34,8 @@ class Conductors {
     bool buildWriteRequest(int number);
 
     RecordContext& c_;
+    bool reading_ = false;
+    int conductorsRead_ = 0;
 };
 
 }  // namespace tarvik

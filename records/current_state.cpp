@@ -22,8 +22,12 @@ CurrentState::CurrentState(RecordContext& context) : c_(context) {
     c_.w.BtnGetCurent.onClick = [this] { BtnGetCurentClick(); };
     c_.w.BtnReadOp.onClick = [this] { BtnReadOpClick(); };
     c_.w.BtnClearOp.onClick = [this] { BtnClearOpClick(); };
-    c_.engine.setReplyHandler(Code::ReadCurrentState, [this](uint8_t) { onStateReply(); });
-    c_.engine.setReplyHandler(Code::ReadConductorTotals, [this](uint8_t) { onTotalsReply(); });
+    // A state read that ends early leaves no totals request pending.
+    const auto ended = [this](TransferOutcome) { StateTotalsPending = false; };
+    c_.engine.setReplyHandler(
+        Code::ReadCurrentState, [this](uint8_t) { onStateReply(); }, ended);
+    c_.engine.setReplyHandler(
+        Code::ReadConductorTotals, [this](uint8_t) { onTotalsReply(); }, ended);
     c_.engine.setReplyHandler(Code::TotalsCleared, [this](uint8_t) { onTotalsClearedReply(); });
 }
 
@@ -32,7 +36,7 @@ void CurrentState::BtnGetCurentClick() {
         return;
     }
     TransactionEngine& e = c_.engine;
-    e.StateTotalsPending = false;
+    StateTotalsPending = false;
     e.setStatus(PleaseWaitText);
     e.setProgress(1);
     try {
@@ -72,7 +76,7 @@ void CurrentState::onStateReply() {
     w.CDT.setText(turnover.date);
     e.clearRxBuffer();
     // The administrator's totals follow at once; their amount is the state's grand total.
-    e.StateTotalsPending = true;
+    StateTotalsPending = true;
     e.setProgress(1);
     sendTotalsRequest(AdministratorNumber);
 }
@@ -108,8 +112,8 @@ void CurrentState::onTotalsReply() {
     e.setStatus(ReadDoneText);
     const ReceiveBuffer reply = replyPayload(e.RxBuffer);
     const QString amount = AmountText(bytes2ttl(reply, 3 + 3), c_.regional.decimalSeparator());
-    if (e.StateTotalsPending) {
-        e.StateTotalsPending = false;
+    if (StateTotalsPending) {
+        StateTotalsPending = false;
         w.CTTL.setText(amount);
     } else {
         w.ONum.setText(QString::number(reply.payload(0)));

@@ -4,11 +4,19 @@
 #include "link/encodings.h"
 #include "link/messages.h"
 #include "records/stamp_block.h"
+#include "records/transfer_texts.h"
 
 namespace tarvik {
 
 ReadoutWalk::ReadoutWalk(RecordContext& context, Setup setup) : c_(context), s_(std::move(setup)) {
-    c_.engine.setReplyHandler(s_.code, [this](uint8_t) { onReply(); });
+    c_.engine.setReplyHandler(
+        s_.code, [this](uint8_t) { onReply(); },
+        [this](TransferOutcome) {
+            // A walk that ended early says how far it came; its file stays closed.
+            if (end_ >= start_) {
+                c_.engine.setStatus(unfinishedReadText(rowsRead_, end_ - start_ + 1));
+            }
+        });
 }
 
 void ReadoutWalk::start() {
@@ -47,6 +55,7 @@ void ReadoutWalk::start() {
     }
     start_ = static_cast<int>(*first);
     end_ = static_cast<int>(*last);
+    rowsRead_ = 0;
     sendRequest(start_);
     e.setProgress(0);
 }
@@ -74,6 +83,7 @@ void ReadoutWalk::onReply() {
         return;
     }
     s_.fillRow(reply, n - start_ + 1);
+    ++rowsRead_;
     if (n + 1 <= end_) {
         e.setStatus(PleaseWaitText);
         e.setProgress(1);

@@ -53,6 +53,8 @@ class ReadoutWalk {
     Setup s_;
     int start_ = 1;
     int end_ = 0;
+    // Records of the range read so far.
+    int rowsRead_ = 0;
 };
 
 // The daily reports (code 0xA1) read into `sgDnevni` and saved to their file.

@@ -1,9 +1,11 @@
 #include "records/date_time.h"
 
+#include <algorithm>
 #include <tuple>
 
 #include "link/encodings.h"
 #include "link/messages.h"
+#include "records/transfer_texts.h"
 
 namespace tarvik {
 
@@ -19,8 +21,11 @@ constexpr int ReplyBytes = 12;
 DateTimeRecord::DateTimeRecord(RecordContext& context) : c_(context) {
     c_.w.BtnReadDateTime.onClick = [this] { BtnReadDateTimeClick(); };
     c_.w.BtnWriteDateTime.onClick = [this] { BtnWriteDateTimeClick(); };
-    c_.engine.setReplyHandler(Code::ReadClock, [this](uint8_t) { onReadReply(); });
-    c_.engine.setReplyHandler(Code::WriteClock, [this](uint8_t) { onWriteReply(); });
+    const auto ended = [this](TransferOutcome) { verifying_ = false; };
+    c_.engine.setReplyHandler(
+        Code::ReadClock, [this](uint8_t) { onReadReply(); }, ended);
+    c_.engine.setReplyHandler(
+        Code::WriteClock, [this](uint8_t) { onWriteReply(); }, ended);
 }
 
 void DateTimeRecord::BtnReadDateTimeClick() {
@@ -28,6 +33,7 @@ void DateTimeRecord::BtnReadDateTimeClick() {
         ServiceMode::reportNotInServiceMode(c_.dialogs);
         return;
     }
+    verifying_ = false;
     c_.engine.clearTxFrame();
     c_.engine.setStatus(PleaseWaitText);
     c_.engine.SendCommand(Code::ReadClock, ReadFrameLength);
@@ -39,11 +45,21 @@ void DateTimeRecord::onReadReply() {
     const ReceiveBuffer& rx = e.RxBuffer;
     // A reply too short to carry the floor must not lower it: it changes nothing.
     if (rx[3] < ReplyBytes) {
+        verifying_ = false;
         e.setProgress(0);
         e.clearRxBuffer();
         e.setStatus(QString());
         c_.dialogs.messageBox(ErrorCaption, IncompleteReplyText);
         e.endTransfer(TransferOutcome::Failed);
+        return;
+    }
+    if (verifying_) {
+        // Wall-clock moments, compared free of any time zone.
+        const QDateTime held(DecodeBcdDate(rx.payload(4), rx.payload(5), rx.payload(6)),
+                             DecodeBcdTime(rx.payload(2), rx.payload(1), rx.payload(0)), Qt::UTC);
+        e.setProgress(0);
+        e.clearRxBuffer();
+        verify(held);
         return;
     }
     // The clock may be set in either service mode, once it has been read there.
@@ -95,17 +111,49 @@ void DateTimeRecord::BtnWriteDateTimeClick() {
     tx[7] = static_cast<uint8_t>(date.day());
     tx[8] = static_cast<uint8_t>(date.month());
     tx[9] = static_cast<uint8_t>((date.year() - 2000) & 0xFF);
+    verifying_ = false;
+    sentMoment_ = QDateTime(date, QTime(time.hour(), time.minute(), time.second()), Qt::UTC);
+    sentAt_ = c_.now();
     e.SendCommand(Code::WriteClock, WriteFrameLength);
     e.setProgress(0);
 }
 
+// The acknowledgement names nothing: the clock is read back.
 void DateTimeRecord::onWriteReply() {
     TransactionEngine& e = c_.engine;
     e.AcceptReply();
     e.setProgress(0);
-    e.setStatus(WriteDoneText);
     e.clearRxBuffer();
-    e.endTransfer(TransferOutcome::Succeeded);
+    ackAt_ = c_.now();
+    verifying_ = true;
+    e.setStatus(VerifyingText);
+    e.clearTxFrame();
+    e.SendCommand(Code::ReadClock, ReadFrameLength);
+}
+
+// Success only when the printer's clock shows the moment set, run on since; the
+// pickers keep what the user asked for, so the next write repeats it.
+void DateTimeRecord::verify(const QDateTime& held) {
+    TransactionEngine& e = c_.engine;
+    verifying_ = false;
+    // The printer took the moment at one of the sends, after the first and before its answer,
+    // so its clock has run on by at least the seconds since the answer and at most those since
+    // the first send.
+    const QDateTime now = c_.now();
+    const qint64 least = std::max<qint64>(0, ackAt_.secsTo(now));
+    const qint64 most = std::max<qint64>(least, sentAt_.secsTo(now));
+    const qint64 ahead = held.isValid() ? sentMoment_.secsTo(held) : -ClockToleranceSeconds - 1;
+    if (ahead >= least - ClockToleranceSeconds && ahead <= most + ClockToleranceSeconds) {
+        e.setStatus(WriteDoneText);
+        e.endTransfer(TransferOutcome::Succeeded);
+        return;
+    }
+    e.setStatus(QString());
+    c_.dialogs.messageBox(
+        ErrorCaption,
+        QStringLiteral("Sat kase nije podesen: kasa pokazuje %1 %2.")
+            .arg(c_.regional.shortDate(held.date()), c_.regional.longTime(held.time())));
+    e.endTransfer(TransferOutcome::Failed);
 }
 
 }  // namespace tarvik

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QTime>
 
+#include <QDateTime>
+
 #include "records/record_context.h"
 
 namespace tarvik {
@@ -24,11 +26,22 @@ class DateTimeRecord {
     };
     Moment ClockFloor{QDate(1899, 12, 30), QTime(0, 0)};
 
+    // How far the clock read back after a write may be off the moment set and run on since
+    // (its seconds tick while the replies travel).
+    static constexpr int ClockToleranceSeconds = 2;
+
   private:
     void onReadReply();
     void onWriteReply();
+    void verify(const QDateTime& held);
 
     RecordContext& c_;
+    // While a write is read back: the moment sent, when it first went out and when the printer
+    // answered it.
+    bool verifying_ = false;
+    QDateTime sentMoment_;
+    QDateTime sentAt_;
+    QDateTime ackAt_;
 };
 
 }  // namespace tarvik

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/messages.h"
+#include "records/transfer_texts.h"
 
 namespace tarvik {
 
@@ -31,10 +32,15 @@ LogoRecord::LogoRecord(RecordContext& context) : c_(context) {
     c_.w.BtnLogoRead.onClick = [this] { BtnLogoReadClick(); };
     c_.w.BtnLogoWrite.onClick = [this] { BtnLogoWriteClick(); };
     c_.w.chbLogo.onToggled = [this] { chbLogoClick(); };
-    c_.engine.setReplyHandler(Code::ReadLogoChunk, [this](uint8_t code) { onChunkRead(code); });
-    c_.engine.setReplyHandler(Code::ReadLogoFlag, [this](uint8_t) { onFlagRead(); });
-    c_.engine.setReplyHandler(Code::WriteLogoChunk, [this](uint8_t code) { onChunkWanted(code); });
-    c_.engine.setReplyHandler(Code::WriteLogoFlag, [this](uint8_t) { onFlagReply(); });
+    const auto ended = [this](TransferOutcome outcome) { onEnded(outcome); };
+    c_.engine.setReplyHandler(
+        Code::ReadLogoChunk, [this](uint8_t code) { onChunkRead(code); }, ended);
+    c_.engine.setReplyHandler(
+        Code::ReadLogoFlag, [this](uint8_t) { onFlagRead(); }, ended);
+    c_.engine.setReplyHandler(
+        Code::WriteLogoChunk, [this](uint8_t code) { onChunkWanted(code); }, ended);
+    c_.engine.setReplyHandler(
+        Code::WriteLogoFlag, [this](uint8_t) { onFlagReply(); }, ended);
 }
 
 void LogoRecord::BtnLogoOpenClick() {
@@ -72,6 +78,15 @@ void LogoRecord::clearBuffers() {
     c_.engine.clearRxBuffer();
 }
 
+// A read that ended early says how far it came; a write's flag is no longer on its way.
+void LogoRecord::onEnded(TransferOutcome) {
+    if (mode_ == Mode::Reading) {
+        c_.engine.setStatus(unfinishedReadText(chunksRead_, ChunkCount + 1));
+    }
+    LogoFlagSent = false;
+    mode_ = Mode::None;
+}
+
 void LogoRecord::BtnLogoReadClick() {
     c_.engine.clearTxFrame();
     if (!c_.service.InServiceMode) {
@@ -80,31 +95,33 @@ void LogoRecord::BtnLogoReadClick() {
     }
     c_.w.page.setEnabled(false);
     c_.engine.setStatus(PleaseWaitText);
+    // The write opens again only when this read has brought every chunk and the flag.
+    c_.w.BtnLogoWrite.setEnabled(false);
+    mode_ = Mode::Reading;
+    chunksRead_ = 0;
     requestChunk(0);
 }
 
 // A chunk reply names its chunk in its code.
 void LogoRecord::requestChunk(int chunk) {
     const auto code = static_cast<uint8_t>(Code::ReadLogoChunk + chunk);
-    c_.engine.SendCommand(code, 4, [code](std::span<const uint8_t> frame) {
-        return frame.size() >= 2 && frame[1] == code ? ReplyFit::Record : ReplyFit::None;
-    });
+    c_.engine.SendCommand(code, 4, answeredByCode(code));
 }
 
-// The printer answers chunk n with the chunk it wants next, always a later one, and the last
-// chunk with 0x50; a copy of the answer to chunk n - 1 names chunk n and is never taken.
-ReplyMatch LogoRecord::nextChunkWanted(int chunk) {
-    return [chunk](std::span<const uint8_t> frame) {
-        if (frame.size() < 2) {
-            return ReplyFit::None;
+void LogoRecord::paintChunk(int chunk) {
+    LogoChunk dots{};
+    for (int i = 0; i < ChunkBytes; ++i) {
+        dots[static_cast<size_t>(i)] = c_.engine.RxBuffer.payload(i);
+    }
+    if (mode_ == Mode::Verifying) {
+        if (dots != sent_[static_cast<size_t>(chunk)]) {
+            differing_.append(chunk + 1);
         }
-        const uint8_t code = frame[1];
-        if ((code & 0xF0) == Code::WriteLogoChunk && (code & 0x0F) > chunk) {
-            return ReplyFit::Record;
-        }
-        return code == Code::WriteLogoFlag && chunk == LastChunk ? ReplyFit::CodeOnly
-                                                                 : ReplyFit::None;
-    };
+        return;
+    }
+    QImage image = logoPicture(c_.w.imgGraphLogo);
+    paintLogoChunk(image, chunk, dots);
+    c_.w.imgGraphLogo.setImage(image);
 }
 
 void LogoRecord::onChunkRead(uint8_t code) {
@@ -112,27 +129,16 @@ void LogoRecord::onChunkRead(uint8_t code) {
     const int chunk = code & 0x0F;
     e.AcceptReply();
     e.setProgress(chunk + 1);
-    if (c_.service.InServiceMode && c_.w.BtnLogoRead.enabled()) {
-        c_.w.BtnLogoWrite.setEnabled(true);
-    }
-
-    LogoChunk dots{};
-    for (int i = 0; i < ChunkBytes; ++i) {
-        dots[static_cast<size_t>(i)] = e.RxBuffer.payload(i);
-    }
-    QImage image = logoPicture(c_.w.imgGraphLogo);
-    paintLogoChunk(image, chunk, dots);
-    c_.w.imgGraphLogo.setImage(image);
+    paintChunk(chunk);
+    ++chunksRead_;
     e.clearRxBuffer();
 
+    c_.w.page.setEnabled(false);
+    clearBuffers();
     if (chunk < LastChunk) {
-        e.setStatus(PleaseWaitText);
-        c_.w.page.setEnabled(false);
-        clearBuffers();
+        e.setStatus(mode_ == Mode::Verifying ? VerifyingText : PleaseWaitText);
         requestChunk(chunk + 1);
     } else {
-        c_.w.page.setEnabled(false);
-        clearBuffers();
         e.SendCommand(Code::ReadLogoFlag, 4);
     }
 }
@@ -140,12 +146,45 @@ void LogoRecord::onChunkRead(uint8_t code) {
 void LogoRecord::onFlagRead() {
     TransactionEngine& e = c_.engine;
     e.AcceptReply();
-    // Only 0xCC means printed; chbLogoClick follows the change of the box.
-    c_.w.chbLogo.setChecked(e.RxBuffer.payload(0) == FlagPrinted);
+    const uint8_t flag = e.RxBuffer.payload(0);
     e.clearRxBuffer();
     e.setProgress(0);
+    if (mode_ == Mode::Verifying) {
+        finishVerifying((flag == FlagPrinted) == (sentFlag_ == FlagPrinted));
+        return;
+    }
+    // Only 0xCC means printed; chbLogoClick follows the change of the box.
+    c_.w.chbLogo.setChecked(flag == FlagPrinted);
+    mode_ = Mode::None;
+    if (c_.service.InServiceMode && c_.w.BtnLogoRead.enabled()) {
+        c_.w.BtnLogoWrite.setEnabled(true);
+    }
     e.setStatus(ReadDoneText);
     e.endTransfer(TransferOutcome::Succeeded);
+}
+
+// Success only when the printer holds every chunk and the flag as sent; the picture and the box
+// keep what the user asked for, so the next write repeats it.
+void LogoRecord::finishVerifying(bool flagHeld) {
+    TransactionEngine& e = c_.engine;
+    mode_ = Mode::None;
+    if (differing_.isEmpty() && flagHeld) {
+        e.setStatus(WriteDoneText);
+        e.endTransfer(TransferOutcome::Succeeded);
+        return;
+    }
+    QStringList texts;
+    if (!differing_.isEmpty()) {
+        texts << QStringLiteral("Logo nije upisan u kasu (razlikuje se deo %1 od %2).")
+                     .arg(serbianList(differing_))
+                     .arg(ChunkCount);
+    }
+    if (!flagHeld) {
+        texts << QStringLiteral("Oznaka stampanja loga nije upisana u kasu.");
+    }
+    e.setStatus(QString());
+    c_.dialogs.messageBox(ErrorCaption, texts.join(QLatin1Char(' ')));
+    e.endTransfer(TransferOutcome::Failed);
 }
 
 void LogoRecord::BtnLogoWriteClick() {
@@ -153,25 +192,43 @@ void LogoRecord::BtnLogoWriteClick() {
     if (!c_.service.InServiceMode) {
         return;
     }
-    c_.engine.LogoFlagSent = false;
-    writeRunning_ = true;
+    LogoFlagSent = false;
+    mode_ = Mode::Writing;
+    differing_.clear();
+    askedChunk_ = 0;
+    asks_ = 1;
     c_.w.page.setEnabled(false);
     c_.engine.setStatus(WritingText);
     sendChunk(0);
     c_.engine.setProgress(1);
 }
 
+// The printer answers a chunk by naming the chunk it wants next, a later one or the same one
+// again, or with 0x50 when it has all; a reply naming an earlier chunk is an old answer.
 void LogoRecord::sendChunk(int chunk) {
     TransactionEngine& e = c_.engine;
     // The pixels are read now, so the chunk carries the picture as it is at this moment.
     const LogoChunk dots = packLogoChunk(logoPicture(c_.w.imgGraphLogo), chunk);
+    sent_[static_cast<size_t>(chunk)] = dots;
     e.clearTxFrame();
     e.TxFrame[0] = FrameStart;
     e.TxFrame[1] = static_cast<uint8_t>(Code::WriteLogoChunk + chunk);
     e.TxFrame[2] = static_cast<uint8_t>(ChunkBytes - 1);
     std::copy(dots.begin(), dots.end(), e.TxFrame.begin() + 3);
     e.TxFrame[ChunkFrameLength - 1] = FrameEnd;
-    e.sendBuiltFrame(ChunkFrameLength, nextChunkWanted(chunk));
+    e.sendBuiltFrame(ChunkFrameLength, [chunk](std::span<const uint8_t> frame) {
+        return frame.size() >= 2 &&
+               (((frame[1] & 0xF0) == Code::WriteLogoChunk && (frame[1] & 0x0F) >= chunk) ||
+                frame[1] == Code::WriteLogoFlag);
+    });
+}
+
+void LogoRecord::stopWrite(const QString& text) {
+    mode_ = Mode::None;
+    c_.engine.setProgress(0);
+    c_.engine.setStatus(QString());
+    c_.dialogs.messageBox(ErrorCaption, text);
+    c_.engine.endTransfer(TransferOutcome::Failed);
 }
 
 void LogoRecord::onChunkWanted(uint8_t code) {
@@ -181,8 +238,21 @@ void LogoRecord::onChunkWanted(uint8_t code) {
     const int progress = c_.w.PBar.position();
     e.AcceptReply();
     e.setProgress(progress);
-    e.setStatus(WritingText);
     clearBuffers();
+    if (mode_ != Mode::Writing || LogoFlagSent) {
+        return;
+    }
+    asks_ = chunk == askedChunk_ ? asks_ + 1 : 1;
+    askedChunk_ = chunk;
+    if (asks_ > MostAsksPerChunk) {
+        stopWrite(
+            QStringLiteral("Kasa ponovo trazi deo loga %1; upis je prekinut.").arg(chunk + 1));
+        return;
+    }
+    if (asks_ > 1) {
+        e.doubtLastAnswer();
+    }
+    e.setStatus(WritingText);
     c_.w.page.setEnabled(false);
     sendChunk(chunk);
     if (chunk < LastChunk) {
@@ -190,37 +260,30 @@ void LogoRecord::onChunkWanted(uint8_t code) {
     }
 }
 
-void LogoRecord::acceptFlagReply() {
-    TransactionEngine& e = c_.engine;
-    c_.w.page.setEnabled(true);
-    e.AwaitingReply = false;
-    e.replyTimer().disable();
-    e.RxCount = 0;
-}
-
 void LogoRecord::onFlagReply() {
     TransactionEngine& e = c_.engine;
-    if (!writeRunning_) {
+    e.AcceptReplyQuietly();
+    clearBuffers();
+    if (mode_ != Mode::Writing) {
         return;
     }
-    if (!e.LogoFlagSent) {
+    if (!LogoFlagSent) {
         // The printer has taken every chunk: now the print flag.
-        e.LogoFlagSent = true;
-        acceptFlagReply();
-        clearBuffers();
+        LogoFlagSent = true;
         c_.w.page.setEnabled(false);
-        e.TxFrame[3] = c_.w.chbLogo.checked() ? FlagPrinted : FlagNotPrinted;
+        sentFlag_ = c_.w.chbLogo.checked() ? FlagPrinted : FlagNotPrinted;
+        e.TxFrame[3] = sentFlag_;
         e.SendCommand(Code::WriteLogoFlag, 5);
-    } else {
-        acceptFlagReply();
-        e.LogoFlagSent = false;
-        writeRunning_ = false;
-        e.RetryCount = 0;
-        e.setProgress(0);
-        clearBuffers();
-        e.setStatus(WriteDoneText);
-        e.endTransfer(TransferOutcome::Succeeded);
+        return;
     }
+    // Both are acknowledged: read them back.
+    LogoFlagSent = false;
+    mode_ = Mode::Verifying;
+    chunksRead_ = 0;
+    e.setProgress(0);
+    e.setStatus(VerifyingText);
+    c_.w.page.setEnabled(false);
+    requestChunk(0);
 }
 
 }  // namespace tarvik

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <array>
 #include <cstdint>
 
 #include "records/logo_dots.h"
@@ -23,25 +25,39 @@ class LogoRecord {
 
     static constexpr uint8_t FlagPrinted = 0xCC;
     static constexpr uint8_t FlagNotPrinted = 0x33;
+    // A printer that asks for the same chunk more often than this stops the write.
+    static constexpr int MostAsksPerChunk = 3;
+
+    // During a logo write, whether the print flag has gone out.
+    bool LogoFlagSent = false;
 
   private:
+    enum class Mode { None, Reading, Writing, Verifying };
+
     void onChunkRead(uint8_t code);
     void onFlagRead();
     void onChunkWanted(uint8_t code);
     void onFlagReply();
+    void onEnded(TransferOutcome outcome);
     // Builds the whole 260-byte frame of chunk n from the picture and sends it.
     void sendChunk(int chunk);
     void requestChunk(int chunk);
-    static ReplyMatch nextChunkWanted(int chunk);
-    // The flag replies end an exchange without touching the progress bar or the lamps.
-    void acceptFlagReply();
+    void paintChunk(int chunk);
+    void finishVerifying(bool flagHeld);
+    void stopWrite(const QString& text);
     void clearBuffers();
 
     RecordContext& c_;
-    // A logo write runs from its button to the printer's second 0x50 reply. Flag replies outside
-    // it (duplicates of an answer already handled) are ignored, so they never start another
-    // flag write.
-    bool writeRunning_ = false;
+    Mode mode_ = Mode::None;
+    int chunksRead_ = 0;
+    // What the running write sent (the last send of each chunk, and the flag), and the chunks
+    // whose read-back differs.
+    std::array<LogoChunk, LogoDots::ChunkCount> sent_{};
+    uint8_t sentFlag_ = 0;
+    QList<int> differing_;
+    // The chunk the printer asked for last and how often in a row.
+    int askedChunk_ = -1;
+    int asks_ = 0;
 };
 
 }  // namespace tarvik

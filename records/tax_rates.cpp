@@ -5,6 +5,7 @@
 #include "link/cp1251.h"
 #include "link/encodings.h"
 #include "link/messages.h"
+#include "records/transfer_texts.h"
 
 namespace tarvik {
 
@@ -34,8 +35,11 @@ constexpr int SecondFlagOffset = 45;
 TaxRates::TaxRates(RecordContext& context) : c_(context) {
     c_.w.btnTGRead.onClick = [this] { btnTGReadClick(); };
     c_.w.btnTGWrite.onClick = [this] { btnTGWriteClick(); };
-    c_.engine.setReplyHandler(Code::ReadTaxRates, [this](uint8_t) { onReadReply(); });
-    c_.engine.setReplyHandler(Code::WriteTaxRates, [this](uint8_t) { onWriteReply(); });
+    const auto ended = [this](TransferOutcome) { verifying_ = false; };
+    c_.engine.setReplyHandler(
+        Code::ReadTaxRates, [this](uint8_t) { onReadReply(); }, ended);
+    c_.engine.setReplyHandler(
+        Code::WriteTaxRates, [this](uint8_t) { onWriteReply(); }, ended);
 }
 
 QString TaxRates::rateText(uint16_t hundredths, QChar decimalSeparator) {
@@ -75,8 +79,12 @@ void TaxRates::btnTGReadClick() {
         ServiceMode::reportNotInServiceMode(c_.dialogs);
         return;
     }
-    TransactionEngine& e = c_.engine;
-    e.setStatus(PleaseWaitText);
+    verifying_ = false;
+    sendReadRequest(c_.engine);
+}
+
+void TaxRates::sendReadRequest(TransactionEngine& e) {
+    e.setStatus(verifying_ ? VerifyingText : PleaseWaitText);
     e.clearTxFrame();
     e.TxFrame[0] = FrameStart;
     e.TxFrame[1] = Code::ReadTaxRates;
@@ -93,11 +101,16 @@ void TaxRates::onReadReply() {
     const ReceiveBuffer& rx = e.RxBuffer;
     // A reply too short to carry the whole record changes nothing and opens no write.
     if (rx[3] < RecordBytes) {
+        verifying_ = false;
         e.setProgress(0);
         e.clearRxBuffer();
         e.setStatus(QString());
         c_.dialogs.messageBox(ErrorCaption, IncompleteReplyText);
         e.endTransfer(TransferOutcome::Failed);
+        return;
+    }
+    if (verifying_) {
+        verify();
         return;
     }
     const QChar dec = c_.regional.decimalSeparator();
@@ -202,6 +215,8 @@ void TaxRates::btnTGWriteClick() {
         tx[1] = Code::WriteTaxRates;
         tx[2] = WriteLengthByte;
         tx[WriteFrameLength - 1] = FrameEnd;
+        sent_ = QByteArray(reinterpret_cast<const char*>(tx.data()) + 3, RecordBytes);
+        verifying_ = false;
         e.sendBuiltFrame(WriteFrameLength);
     }
     // Every write needs a fresh read, whether this one was sent or refused. A send the port
@@ -210,13 +225,72 @@ void TaxRates::btnTGWriteClick() {
     w.btnTGWrite.setEnabled(false);
 }
 
+// The acknowledgement names nothing: the record is read back.
 void TaxRates::onWriteReply() {
     TransactionEngine& e = c_.engine;
     e.AcceptReply();
     e.setProgress(0);
-    e.setStatus(WriteDoneText);
     e.clearRxBuffer();
-    e.endTransfer(TransferOutcome::Succeeded);
+    verifying_ = true;
+    sendReadRequest(e);
+}
+
+// Success only when the printer holds the record as sent; the controls keep what the user
+// asked for, and the reply opens the write again, so the next write repeats it.
+void TaxRates::verify() {
+    TransactionEngine& e = c_.engine;
+    const ReceiveBuffer& rx = e.RxBuffer;
+    verifying_ = false;
+    const auto held = [&rx](int offset) { return rx.payload(offset); };
+    const auto sent = [this](int offset) { return static_cast<uint8_t>(sent_[offset]); };
+    QStringList differing;
+    for (int i = 0; i < RateCount; ++i) {
+        if (held(2 * i) != sent(2 * i) || held(2 * i + 1) != sent(2 * i + 1)) {
+            differing << QStringLiteral("stopa %1").arg(TaxLetters()[static_cast<size_t>(i)]);
+        }
+    }
+    const auto differs = [&](std::initializer_list<int> offsets) {
+        for (const int offset : offsets) {
+            if (held(offset) != sent(offset)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (differs({DayOffset, MonthOffset, YearOffset})) {
+        differing << QStringLiteral("datum");
+    }
+    if (differs({HourOffset, MinuteOffset})) {
+        differing << QStringLiteral("vreme");
+    }
+    if ((held(PrintOffset) == 1) != (sent(PrintOffset) == 1) ||
+        (held(SecondFlagOffset) == 1) != (sent(SecondFlagOffset) == 1)) {
+        differing << QStringLiteral("oznake");
+    }
+    for (int i = 0; i < TextBytes; ++i) {
+        if (held(TextOffset + i) != sent(TextOffset + i)) {
+            differing << QStringLiteral("tekst");
+            break;
+        }
+        if (sent(TextOffset + i) == 0) {
+            break;
+        }
+    }
+    e.setProgress(0);
+    e.clearRxBuffer();
+    if (c_.service.InServiceMode && c_.w.btnTGRead.enabled()) {
+        c_.w.btnTGWrite.setEnabled(true);
+    }
+    if (differing.isEmpty()) {
+        e.setStatus(WriteDoneText);
+        e.endTransfer(TransferOutcome::Succeeded);
+        return;
+    }
+    e.setStatus(QString());
+    c_.dialogs.messageBox(ErrorCaption,
+                          QStringLiteral("Poreske stope nisu upisane u kasu; razlikuje se: %1.")
+                              .arg(serbianList(differing)));
+    e.endTransfer(TransferOutcome::Failed);
 }
 
 }  // namespace tarvik

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -31,8 +33,13 @@ class TaxRates {
   private:
     void onReadReply();
     void onWriteReply();
+    void verify();
+    void sendReadRequest(TransactionEngine& e);
 
     RecordContext& c_;
+    // While a write is read back: the record that was sent.
+    bool verifying_ = false;
+    QByteArray sent_;
 };
 
 }  // namespace tarvik

@@ -25,11 +25,11 @@ using tarvik::testing::waitForCondition;
 // Until no request is outstanding and none follows within a short pause.
 bool waitIdle(tarvik::MainForm& form) {
     for (int rounds = 0; rounds < 600; ++rounds) {
-        if (!waitForCondition([&] { return !form.engine.AwaitingReply; }, 120000)) {
+        if (!waitForCondition([&] { return !form.engine.AwaitingReply(); }, 120000)) {
             return false;
         }
         waitForCondition([] { return false; }, 300);
-        if (!form.engine.AwaitingReply) {
+        if (!form.engine.AwaitingReply()) {
             return true;
         }
     }
@@ -94,9 +94,9 @@ int main(int argc, char* argv[]) {
     form.w.TNum.setText(QStringLiteral("1"));
     form.w.TNumDo.setText(QStringLiteral("40"));
     form.w.ONum.setText(QStringLiteral("1"));
-    for (const char* read : {"btnCompanyRead", "BtnLogoRead", "BtnReadDateTime", "btnTGRead",
-                             "btnARead", "btnORead", "BtnBlockGet", "BtnTicketGet",
-                             "BtnGetCurent", "BtnReadOp"}) {
+    for (const char* read :
+         {"btnCompanyRead", "BtnLogoRead", "BtnReadDateTime", "btnTGRead", "btnARead", "btnORead",
+          "BtnBlockGet", "BtnTicketGet", "BtnGetCurent", "BtnReadOp"}) {
         if (!press(window, form, read)) {
             return 1;
         }

@@ -466,10 +466,9 @@ TEST_P(ArticlesE2e, CancelledReadKeepsItsRows) {
     cancel->click();
     EXPECT_FALSE(cancel->isVisible());
     EXPECT_TRUE(w.page.enabled());
-    // The reply already on its way is thrown away when it arrives; nothing follows it.
-    ASSERT_TRUE(f->waitUntil([&] { return !f->form.engine.CancelRequested; }, 10000));
+    // The reply already on its way is discarded when it arrives; nothing follows it.
     f->pump(500);
-    EXPECT_FALSE(f->form.engine.AwaitingReply);
+    EXPECT_FALSE(f->form.engine.AwaitingReply());
     EXPECT_TRUE(f->window.control(QStringLiteral("page"))->isEnabled());
     EXPECT_TRUE(f->dialogs.boxes.empty()) << u8(f->shownBoxes());
     EXPECT_TRUE(f->dialogs.errors.empty()) << u8(f->shownBoxes());
@@ -491,7 +490,8 @@ TEST_P(ArticlesE2e, CancelledReadKeepsItsRows) {
         ASSERT_EQ(grid.cell(1, r), mark) << "row " << r;
         ASSERT_EQ(grid.cell(4, r), mark) << "row " << r;
     }
-    EXPECT_TRUE(w.BtnAWrite.enabled());
+    // A read that did not finish opens no write: the rows not read hold no printer data.
+    EXPECT_FALSE(w.BtnAWrite.enabled());
 
     // A new read starts again at the first article.
     markAll();
@@ -499,9 +499,8 @@ TEST_P(ArticlesE2e, CancelledReadKeepsItsRows) {
     read->click();
     ASSERT_TRUE(f->waitUntil([&] { return rowsRead() >= 3; }, 60000)) << u8(f->shownBoxes());
     cancel->click();
-    ASSERT_TRUE(f->waitUntil([&] { return !f->form.engine.CancelRequested; }, 10000));
     f->pump(500);
-    EXPECT_FALSE(f->form.engine.AwaitingReply);
+    EXPECT_FALSE(f->form.engine.AwaitingReply());
     EXPECT_GE(rowsRead(), 3);
 
     // Other exchanges run as before.

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "link/cp1251.h"
 #include "link/encodings.h"
 #include "link/messages.h"
 #include "tests/e2e_support/e2e_fixture.h"
 #include "tests/e2e_support/printer_records.h"
+#include "tests/e2e_support/record_views.h"
 #include "tests/e2e_support/status_record.h"
 
 namespace tarvik::testing {
@@ -64,6 +65,34 @@ struct FaultCase {
     std::vector<const char*> simulator;  // the line's faults, as simulator options
     bool cancel = false;                 // "Prekini" once the transfer is well under way
 };
+
+// The requests of one kind of transfer: an article read asks for a record and its sales, a logo
+// write sends chunks and the flag, a logo read asks for chunks and the flag.
+int transferFamily(quint8 code) {
+    if (code == 0x81) {
+        return 0x80;
+    }
+    if ((code & 0xF0) == 0xD0 || code == 0x50) {
+        return 0xD0;
+    }
+    if ((code & 0xF0) == 0xE0 || code == 0x55) {
+        return 0xE0;
+    }
+    return code;
+}
+
+// An article read that the sales request of the same article does not follow is the barrier the
+// tool sends before the next request once the line is uncertain.
+bool isBarrier(const std::vector<LoggedRequest>& requests, size_t i) {
+    const QByteArray& frame = requests[i].frame;
+    if (frame.size() < 6 || quint8(frame[1]) != 0x80) {
+        return false;
+    }
+    const auto next = std::find_if(requests.begin() + static_cast<long>(i) + 1, requests.end(),
+                                   [&frame](const LoggedRequest& r) { return r.frame != frame; });
+    return next == requests.end() || next->frame.size() < 6 || quint8(next->frame[1]) != 0x81 ||
+           next->frame.mid(3, 2) != frame.mid(3, 2);
+}
 
 // Request 1 enters service mode; the transfers' requests follow. A company line n is read by
 // request 1 + n and written, after the read, by request 21 + n; conductor n likewise by 1 + n
@@ -174,174 +203,6 @@ bool hasOption(const FaultCase& c, const char* option) {
     return false;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The printer's records in the window's terms.
-
-QString textOf(const QByteArray& field, bool skipControls = false) {
-    QByteArray bytes;
-    for (const char b : field) {
-        if (b == '\0') {
-            break;
-        }
-        if (!skipControls || quint8(b) >= 0x20) {
-            bytes.append(b);
-        }
-    }
-    return fromCp1251(bytes);
-}
-
-quint32 le32(const QByteArray& bytes, int at) {
-    return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 |
-           quint32(quint8(bytes[at + 2])) << 16 | quint32(quint8(bytes[at + 3])) << 24;
-}
-
-using Row = QStringList;
-
-std::string describe(const Row& row) {
-    return u8(row.join(QStringLiteral(" | ")));
-}
-
-// A company line as a read into an empty grid leaves its row: columns 1 to 5.
-Row companyRow(const QByteArray& line) {
-    const QString text = textOf(line.left(33));
-    if (text.isEmpty()) {
-        return Row(5);
-    }
-    const auto flag = [&line](int at) {
-        return line[at] == 1 ? QStringLiteral("1") : QStringLiteral("0");
-    };
-    return {text, flag(33), flag(34), flag(35), QStringLiteral("1")};
-}
-
-Row companyRowShown(const Grid& g, int r) {
-    return {g.cell(1, r), g.cell(2, r), g.cell(3, r), g.cell(4, r), g.cell(5, r)};
-}
-
-// The line record a write of the row stores.
-QByteArray companyRecordOf(const Row& row) {
-    QByteArray record(PrinterRecords::CompanyBytes, '\0');
-    if (row[4] != QStringLiteral("1")) {
-        return record;
-    }
-    record.replace(0, int(toCp1251(row[0]).left(32).size()), toCp1251(row[0]).left(32));
-    for (int i = 0; i < 3; ++i) {
-        record[33 + i] = row[1 + i] == QStringLiteral("1") ? 1 : 0;
-    }
-    return record;
-}
-
-// A conductor as the edit lines show it: name and password digits.
-Row conductorRow(const QByteArray& record) {
-    QString digits;
-    for (int i = 33; i < 37; ++i) {
-        for (const int nibble : {quint8(record[i]) >> 4, quint8(record[i]) & 0x0F}) {
-            if (nibble <= 9) {
-                digits += QChar(u'0' + nibble);
-            }
-        }
-    }
-    return {textOf(record.left(33)), digits};
-}
-
-Row conductorRowShown(const MainWindowState& w, int n) {
-    return {w.edtOp[size_t(n - 1)].text(), w.edtOpass[size_t(n - 1)].text()};
-}
-
-// Hundredths from a grid's number text with a comma: "12", "12,5", "12,05".
-std::optional<quint64> hundredthsOf(const QString& text) {
-    const QStringList parts = text.split(u',');
-    if (parts.size() > 2 || parts[0].isEmpty() || (parts.size() == 2 && parts[1].size() > 2)) {
-        return std::nullopt;
-    }
-    bool ok = true;
-    quint64 value = parts[0].toULongLong(&ok) * 100;
-    if (ok && parts.size() == 2) {
-        const QString fraction = parts[1].leftJustified(2, u'0');
-        value += fraction.toULongLong(&ok);
-    }
-    return ok ? std::optional<quint64>(value) : std::nullopt;
-}
-
-QString numberText(std::optional<quint64> hundredths) {
-    return hundredths ? QString::number(*hundredths) : QStringLiteral("?");
-}
-
-// An article's name, price, letter as the read shows them (the price as hundredths), and its
-// two counters (the amount as hundredths).
-Row articleRow(const QByteArray& a) {
-    const quint8 tax = quint8(a[33]);
-    return {textOf(a.left(32), true), QString::number(le32(a, 34)),
-            tax < 9 ? TaxLetters()[tax] : QStringLiteral("?")};
-}
-
-Row salesRow(const QByteArray& a) {
-    const quint64 amount = quint64(le32(a, 43)) * 100 + quint8(a[42]);
-    return {QString::number(le32(a, 38)), QString::number(amount)};
-}
-
-Row articleRowShown(const Grid& g, int r) {
-    return {g.cell(1, r), numberText(hundredthsOf(g.cell(2, r))), g.cell(3, r)};
-}
-
-Row salesRowShown(const Grid& g, int r) {
-    return {g.cell(4, r), numberText(hundredthsOf(g.cell(5, r)))};
-}
-
-// The first 38 bytes of the article record a write of the row stores.
-QByteArray articleRecordOf(const QString& name, quint32 hundredths, int tax) {
-    QByteArray record(PrinterRecords::ArticleBytes, '\0');
-    const QByteArray bytes = toCp1251(name).left(32);
-    record.replace(0, int(bytes.size()), bytes);
-    record[33] = char(tax);
-    for (int i = 0; i < 4; ++i) {
-        record[34 + i] = char((hundredths >> (8 * i)) & 0xFF);
-    }
-    return record;
-}
-
-QString priceText(quint32 hundredths) {
-    return QStringLiteral("%1,%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QChar(u'0'));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Logo dots.
-
-constexpr int LogoW = 256;
-constexpr int LogoH = 128;
-
-bool patternDot(int x, int y) {
-    return ((x * x + 3 * y) % 7 < 3) != (((x / 16) + (y / 8)) % 2 == 0);
-}
-
-QImage picture(const std::function<bool(int, int)>& dot) {
-    QImage image(LogoW, LogoH, QImage::Format_RGB32);
-    for (int y = 0; y < LogoH; ++y) {
-        for (int x = 0; x < LogoW; ++x) {
-            image.setPixel(x, y, dot(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-        }
-    }
-    return image;
-}
-
-// Chunk n of a picture as the printer stores it: rows 8n to 8n + 7, a bit a dot.
-QByteArray chunkOf(const QImage& image, int n) {
-    QByteArray chunk(256, '\0');
-    for (int r = 0; r < 8; ++r) {
-        for (int j = 0; j < 32; ++j) {
-            quint8 byte = 0;
-            for (int k = 0; k < 8; ++k) {
-                if (image.pixel(8 * j + k, 8 * n + r) != qRgb(255, 255, 255)) {
-                    byte |= quint8(0x80 >> k);
-                }
-            }
-            chunk[32 * r + j] = char(byte);
-        }
-    }
-    return chunk;
-}
-
-// ---------------------------------------------------------------------------------------------
-
 std::string caseName(const ::testing::TestParamInfo<FaultCase>& info) {
     return info.param.name;
 }
@@ -431,7 +292,9 @@ class LineFaultsE2e : public ::testing::TestWithParam<FaultCase> {
 
     // Each record was sent once and then only by the reply timer's re-sends: at most four
     // times, each copy at least a reply period after the one before. Two chains that ask for
-    // the same records show as copies closer together.
+    // the same records show as copies closer together. A record sent again after a request of
+    // another transfer (a write's read-back) belongs to a new chain; one sent again after a
+    // barrier is a record the printer asked for again.
     void expectSendsWithinTheResends() {
         struct Sends {
             int count = 0;
@@ -444,12 +307,26 @@ class LineFaultsE2e : public ::testing::TestWithParam<FaultCase> {
                 ADD_FAILURE() << u8(text);
             }
         };
-        for (const LoggedRequest& request : requestsReceived(logPath_)) {
+        int family = -1;
+        const std::vector<LoggedRequest> requests = requestsReceived(logPath_);
+        for (size_t i = 0; i < requests.size(); ++i) {
+            const LoggedRequest& request = requests[i];
             const QByteArray& frame = request.frame;
             if (frame.size() < 4) {
                 continue;
             }
+            // A record the printer asked for again goes out again after a barrier.
+            if (isBarrier(requests, i)) {
+                for (auto& [key, s] : sends) {
+                    s.last = QDateTime();
+                }
+                continue;
+            }
             const quint8 code = quint8(frame[1]);
+            if (transferFamily(code) != family) {
+                family = transferFamily(code);
+                sends.clear();
+            }
             QString key = QStringLiteral("request %1").arg(code, 2, 16, QChar(u'0'));
             if (frame.size() >= 6 && (code == 0x80 || code == 0x81 || code == 0x85)) {
                 key += QStringLiteral(" article %1").arg(quint8(frame[3]) | quint8(frame[4]) << 8);
@@ -462,7 +339,7 @@ class LineFaultsE2e : public ::testing::TestWithParam<FaultCase> {
                 report(key +
                        QStringLiteral(" was sent more than %1 times").arg(MostSendsPerRecord));
             }
-            if (s.count > 1 && s.last.msecsTo(request.at) < ResendAtLeastMs) {
+            if (s.count > 1 && s.last.isValid() && s.last.msecsTo(request.at) < ResendAtLeastMs) {
                 report(key + QStringLiteral(" was sent again %1 ms after the copy before")
                                  .arg(s.last.msecsTo(request.at)));
             }
@@ -488,7 +365,7 @@ class LineFaultsE2e : public ::testing::TestWithParam<FaultCase> {
         EXPECT_LE(requestsReceived(logPath_).size(), sent + 1) << "requests sent after Prekini";
         EXPECT_EQ(f_->dialogs.boxes.size(), boxes) << u8(f_->shownBoxes());
         EXPECT_TRUE(f_->dialogs.errors.empty()) << u8(f_->shownBoxes());
-        EXPECT_FALSE(f_->form.engine.AwaitingReply);
+        EXPECT_FALSE(f_->form.engine.AwaitingReply());
         EXPECT_TRUE(f_->w.page.enabled());
     }
 

@@ -144,8 +144,8 @@ class LogoE2e : public ::testing::Test {
         EXPECT_TRUE(f_->dialogs.errors.empty()) << u8(f_->shownBoxes());
         EXPECT_EQ(f_->w.PBar.position(), 0) << button;
         EXPECT_TRUE(f_->w.page.enabled()) << button;
-        EXPECT_FALSE(f_->form.engine.AwaitingReply) << button;
-        EXPECT_FALSE(f_->form.engine.LogoFlagSent) << button;
+        EXPECT_FALSE(f_->form.engine.AwaitingReply()) << button;
+        EXPECT_FALSE(f_->form.logo.LogoFlagSent) << button;
     }
 
     Dots shownDots() const { return dotsOf(f_->w.imgGraphLogo.image()); }

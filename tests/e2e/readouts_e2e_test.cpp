@@ -402,7 +402,7 @@ TEST_P(ReadOutE2e, CurrentStateCarriesTheAdministratorsTotal) {
     ASSERT_TRUE(f->clickAndWait(QStringLiteral("BtnGetCurent")));
     EXPECT_TRUE(f->dialogs.boxes.empty()) << f->shownBoxes().toStdString();
     EXPECT_EQ(lastStatus(), ReadDone);
-    EXPECT_FALSE(f->form.engine.StateTotalsPending);
+    EXPECT_FALSE(f->form.currentState.StateTotalsPending);
     for (const EditLine* number : {&w.CB, &w.CT, &w.CTL, &w.CTEJ}) {
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+$")).match(number->text()).hasMatch())
             << number->text().toStdString();
@@ -514,7 +514,7 @@ TEST_P(ReadOutE2e, RefusedAdministratorTotalsLeaveTheNextReadToTheConductor) {
     EXPECT_EQ(f->dialogs.boxes[0].text, QStringLiteral("Pokusajte ponovo!!!"));
     EXPECT_EQ(w.CB.text(), QStringLiteral("251"));
     EXPECT_TRUE(w.CTTL.text().isEmpty());
-    EXPECT_FALSE(f->form.engine.StateTotalsPending);
+    EXPECT_FALSE(f->form.currentState.StateTotalsPending);
 
     type(*f, QStringLiteral("ONum"), QStringLiteral("4"));
     ASSERT_TRUE(f->clickAndWait(QStringLiteral("BtnReadOp")));
@@ -551,7 +551,7 @@ TEST_P(ReadOutE2e, UnsolicitedTotalsClearedReply) {
     EXPECT_EQ(w.OTTL.text(), QStringLiteral("0"));
     EXPECT_EQ(w.CTTL.text(), grandTotal);
     EXPECT_TRUE(w.page.enabled());
-    EXPECT_FALSE(f->form.engine.AwaitingReply);
+    EXPECT_FALSE(f->form.engine.AwaitingReply());
     EXPECT_TRUE(f->dialogs.boxes.empty()) << f->shownBoxes().toStdString();
 
     // What the fields now show is saved as shown.

@@ -71,7 +71,7 @@ void clickExpecting(E2eFixture& f, QStringList& status, const char* button,
     EXPECT_TRUE(f.dialogs.errors.empty()) << u8(f.shownBoxes());
     EXPECT_EQ(f.w.PBar.position(), 0) << button;
     EXPECT_TRUE(f.w.page.enabled()) << button;
-    EXPECT_FALSE(f.form.engine.AwaitingReply) << button;
+    EXPECT_FALSE(f.form.engine.AwaitingReply()) << button;
 }
 
 // Presses a button whose click is refused with an error box (of the given text, unless it is
@@ -83,7 +83,7 @@ void clickRefused(E2eFixture& f, const char* button, const QString& text = BadDa
     ASSERT_TRUE(widget->isEnabled() && widget->isVisible()) << button;
     widget->click();
     // A request would be outstanding from the click on.
-    EXPECT_FALSE(f.form.engine.AwaitingReply) << button;
+    EXPECT_FALSE(f.form.engine.AwaitingReply()) << button;
     ASSERT_TRUE(f.waitIdle());
     ASSERT_EQ(f.dialogs.boxes.size(), boxes + 1) << u8(f.shownBoxes());
     EXPECT_EQ(u8(f.dialogs.boxes.back().caption), u8(ErrorCaption));
@@ -476,7 +476,7 @@ TEST_P(SettingsE2e, TaxRatesWrittenAreReadBack) {
     expectTaxRecord(taxRecord(f.w), typed);
 
     clickExpecting(f, *status_, "btnTGWrite", WriteDoneText);
-    EXPECT_FALSE(f.w.btnTGWrite.enabled()) << "each write needs a fresh read";
+    EXPECT_TRUE(f.w.btnTGWrite.enabled()) << "the write's read-back is a fresh read";
 
     // Something else on screen, so that only the read can bring the record back.
     TaxRecord decoy;

@@ -49,11 +49,11 @@ bool E2eFixture::waitIdle(int timeoutMs) {
     clock.start();
     for (;;) {
         const int left = timeoutMs - static_cast<int>(clock.elapsed());
-        if (!waitUntil([this] { return !form.engine.AwaitingReply; }, left)) {
+        if (!waitUntil([this] { return !form.engine.AwaitingReply(); }, left)) {
             return false;
         }
         pump(ChainPauseMs);
-        if (!form.engine.AwaitingReply) {
+        if (!form.engine.AwaitingReply()) {
             return true;
         }
     }

@@ -62,7 +62,29 @@ std::optional<PrinterRecords> readPrinterRecords(const QString& path, QString& e
             records.logoFlag = quint8(flag[0]);
             continue;
         }
+        if (fields.size() == 2 && (key == "tax" || key == "current")) {
+            (key == "tax" ? records.tax : records.current) = QByteArray::fromHex(fields[1]);
+            continue;
+        }
+        if (key == "clock.offset" && fields.size() == 2) {
+            const QByteArray offset = QByteArray::fromHex(fields[1]);
+            if (offset.size() != 8) {
+                error = QStringLiteral("bad clock offset in line %1").arg(lineNo);
+                return std::nullopt;
+            }
+            quint64 value = 0;
+            for (int i = 0; i < 8; ++i) {
+                value |= quint64(quint8(offset[i])) << (8 * i);
+            }
+            records.clockOffsetSeconds = qint64(value);
+            continue;
+        }
         if (fields.size() != 3) {
+            continue;
+        }
+        if (key == "report" || key == "ticket") {
+            (key == "report" ? records.reports : records.tickets)[fields[1].toInt()] =
+                QByteArray::fromHex(fields[2]);
             continue;
         }
         bool numbered = false;

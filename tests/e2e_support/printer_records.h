@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <array>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct PrinterRecords {
     std::vector<QByteArray> articles;       // [1..3000]: article bytes, then sales bytes
     std::array<QByteArray, 16> logoChunks;  // 256 bytes each
     quint8 logoFlag = 0;
+    QByteArray tax;                     // the 46-byte tax-rate record; empty when left out
+    QByteArray current;                 // the current-state reply payload; empty when left out
+    qint64 clockOffsetSeconds = 0;      // the clock ahead of the host's local time
+    std::map<int, QByteArray> reports;  // reply payloads by number
+    std::map<int, QByteArray> tickets;  // reply payloads by number
 };
 
 // Reads a state file; nullopt, with the reason in `error`, when it cannot be read or parsed.

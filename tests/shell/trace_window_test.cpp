@@ -17,7 +17,8 @@ namespace tarvik::testing {
 namespace {
 
 // The trace window shows a transfer live, as the program wires it: every frame out and in, the
-// re-send of the reply timer and what the engine discarded, in the order they happened.
+// re-send of the reply timer, what the engine discarded and the barrier that follows a re-send, in
+// the order they happened.
 TEST(TraceWindowTest, ShowsALiveTransferInOrder) {
     FakeSerialPort wire;
     FrameTrace trace;
@@ -44,9 +45,15 @@ TEST(TraceWindowTest, ShowsALiveTransferInOrder) {
 
     const QStringList lines = window.lines().toPlainText().split(QLatin1Char('\n'));
     const QStringList expected = {
-        QStringLiteral("-> 00"), QStringLiteral("<- 00"), QStringLiteral("-> 30"),
+        QStringLiteral("-> 00"),
+        QStringLiteral("<- 00"),
+        QStringLiteral("-> 30"),
         QStringLiteral("-> 30"),  // the re-send
-        QStringLiteral("<- 30"), QStringLiteral("<- 30"), QStringLiteral("-> 30"),
+        QStringLiteral("<- 30"),
+        QStringLiteral("<- 30"),
+        // Line 1 was sent twice: a barrier goes before line 2.
+        QStringLiteral("== barrier"),
+        QStringLiteral("-> 80"),
     };
     qsizetype at = 0;
     for (const QString& want : expected) {

@@ -28,9 +28,10 @@ class FormFixture {
     struct LeaveStartUp {};
     explicit FormFixture(LeaveStartUp, FixedRegional regional = FixedRegional::comma(),
                          QDateTime now = QDateTime(QDate(2026, 12, 21), QTime(18, 45, 30)))
-        : regional_(regional),
+        : wallClock(now),
+          regional_(regional),
           form_(std::make_unique<MainForm>(
-              Platform{port, clock, dialogs, regional_, [now] { return now; }})),
+              Platform{port, clock, dialogs, regional_, [this] { return wallClock; }})),
           form(*form_),
           w(form.w) {}
 
@@ -42,6 +43,22 @@ class FormFixture {
         port.deliver(frame(Code::EnterService, {familyHigh(), familyLow()}));
         port.writes.clear();
         dialogs.boxes.clear();
+    }
+
+    // When the engine has a barrier in flight (the article read it puts before a request on an
+    // uncertain line), answers it as a printer does: an empty record naming that number.
+    bool answerBarrier() {
+        const QByteArray last = port.lastWrite();
+        if (form.engine.state() != LinkState::Draining || last.size() != 6 ||
+            static_cast<uint8_t>(last[1]) != Code::ReadArticle) {
+            return false;
+        }
+        port.deliver(articleReadAnswer(last));
+        return true;
+    }
+    // A printer's answer to the article read `request`: an empty record naming its number.
+    static QByteArray articleReadAnswer(const QByteArray& request) {
+        return frame(Code::ReadArticle, request.mid(3, 2) + QByteArray(38, '\0'));
     }
 
     // A regular frame: start, code, length, payload, end.
@@ -65,6 +82,8 @@ class FormFixture {
     VirtualClock clock;
     FakeSerialPort port;
     FakeDialogs dialogs;
+    // The moment the form takes as now; a test moves it as it likes.
+    QDateTime wallClock;
 
   private:
     FixedRegional regional_;

@@ -308,7 +308,9 @@ TEST(ArticlesRead, NameBytesAreCutAtZeroAndControlBytesDropped) {
     FormFixture f;
     startRead(f);
     for (const Case& c : cases) {
+        // A click while the sales request is in flight replaces it: a barrier goes first.
         f.w.btnARead.click();
+        f.answerBarrier();
         f.port.deliver(articleReply(1, c.field, 0, 0));
         EXPECT_EQ(f.w.sgArticles.cell(1, 1), c.name);
     }
@@ -336,6 +338,7 @@ TEST_P(ArticlesReadLocaleTest, PricesAndAmountsFollowTheLocale) {
         {1200, c.p1200}, {1250, c.p1250}, {0, c.p0}, {7, c.p7}};
     for (const auto& [hundredths, text] : prices) {
         f.w.btnARead.click();
+        f.answerBarrier();
         f.port.deliver(articleReply(1, "X", 8, hundredths));
         EXPECT_EQ(g.cell(2, 1), QLatin1String(text)) << hundredths;
     }
@@ -350,6 +353,7 @@ TEST_P(ArticlesReadLocaleTest, PricesAndAmountsFollowTheLocale) {
         {0, 12, "12"}, {50, 12, c.a1250}, {0, 0, "0"}, {99, 4294967295u, c.aMax}};
     for (const Amount& a : amounts) {
         f.w.btnARead.click();
+        f.answerBarrier();
         f.port.deliver(articleReply(1, "X", 8, 0));
         f.port.deliver(salesReply(1, 4294967295u, a.hundredths, a.units));
         EXPECT_EQ(g.cell(5, 1), QLatin1String(a.text)) << a.units;
@@ -370,6 +374,7 @@ TEST(ArticlesRead, TaxIndexPastTheLettersShowsNoLetter) {
     startRead(f);
     for (const uint8_t index : {9, 255}) {
         f.w.btnARead.click();
+        f.answerBarrier();
         f.port.deliver(articleReply(1, "X", index, 100));
         EXPECT_EQ(f.w.sgArticles.cell(3, 1), QString()) << int(index);
         EXPECT_EQ(f.w.sgArticles.cell(1, 1), QStringLiteral("X"));
@@ -399,7 +404,7 @@ TEST(ArticlesRead, EachReplySendsTheNextRequestOfTheChain) {
     EXPECT_EQ(f.port.writes[0].toHex(), QByteArray("5f8102"
                                                    "0100"
                                                    "0d"));
-    EXPECT_TRUE(f.w.BtnAWrite.enabled());
+    EXPECT_FALSE(f.w.BtnAWrite.enabled()) << "only the whole read opens the write";
     EXPECT_FALSE(f.w.page.enabled());
     f.port.deliver(salesReply(1, 5, 0, 1));
     ASSERT_EQ(f.port.writes.size(), 2u);
@@ -505,6 +510,9 @@ TEST(ArticlesRead, CancelStopsTheChainAndKeepsWhatWasRead) {
     f.w.BtnOtkaz.click();
     EXPECT_FALSE(f.w.BtnOtkaz.visible());
     EXPECT_TRUE(f.w.page.enabled());
+    EXPECT_FALSE(f.w.BtnAWrite.enabled()) << "an unfinished read opens no write";
+    EXPECT_EQ(f.w.edtStatus.text(),
+              QStringLiteral("Procitano 5 od 3000. Upis je moguc tek posle celog citanja."));
     const size_t sent = f.port.writes.size();
     device.run();  // the reply for 6 arrives and is thrown away
     EXPECT_EQ(f.port.writes.size(), sent);
@@ -514,12 +522,15 @@ TEST(ArticlesRead, CancelStopsTheChainAndKeepsWhatWasRead) {
     EXPECT_EQ(f.port.writes.size(), sent);
     EXPECT_TRUE(f.dialogs.boxes.empty());
 
-    // A new click starts again from article 1.
+    // A new click starts again from article 1, behind a barrier: the answer to 6 was owed.
+    device.answer = nullptr;
     f.port.writes.clear();
     f.w.btnARead.click();
     ASSERT_EQ(f.port.writes.size(), 1u);
-    EXPECT_EQ(f.port.writes[0], request(Code::ReadArticle, 1));
-    EXPECT_FALSE(f.form.engine.CancelRequested);
+    EXPECT_EQ(f.port.writes[0], request(Code::ReadArticle, 3000)) << "the barrier";
+    EXPECT_TRUE(f.answerBarrier());
+    ASSERT_EQ(f.port.writes.size(), 2u);
+    EXPECT_EQ(f.port.writes[1], request(Code::ReadArticle, 1));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -618,7 +629,7 @@ TEST(ArticlesWrite, BadDataStopsTheWriteAtItsRow) {
     EXPECT_EQ(f.dialogs.boxes[0].text, BadData);
     EXPECT_TRUE(f.w.page.enabled());
     EXPECT_TRUE(f.w.BtnOtkaz.visible());
-    EXPECT_FALSE(f.form.engine.AwaitingReply);
+    EXPECT_FALSE(f.form.engine.AwaitingReply());
 
     // A price with the mark that is no number goes to the error report instead.
     FormFixture g;
@@ -654,41 +665,111 @@ TEST(ArticlesWrite, TheRowWithTheBadPriceBecomesTheCurrentOne) {
     EXPECT_EQ(f.port.writes.size(), 2499u);
 }
 
-// Article n is answered only by a later number: a reply naming n itself or an earlier article
-// (a copy of the answer to n - 1 names n) is no answer, so the request is sent again and, if the
-// printer never names a later one, given up with the no-reply box; success is never shown.
-TEST(ArticlesWrite, ReplyNamingNoLaterArticleIsNoAnswer) {
-    for (const int named : {0, 1}) {
-        FormFixture f;
-        startWrite(f);
-        f.port.writes.clear();
-        f.port.deliver(writeReply(named));
-        EXPECT_TRUE(f.port.writes.empty()) << named;
-        EXPECT_FALSE(f.w.page.enabled()) << named;
-        f.clock.advance(5000);
-        ASSERT_EQ(f.port.writes.size(), 1u) << named;
-        EXPECT_EQ(requestedArticle(f.port.writes[0]), 1) << named;
-        f.port.deliver(writeReply(2));
-        ASSERT_EQ(f.port.writes.size(), 2u) << named;
-        EXPECT_EQ(requestedArticle(f.port.writes[1]), 2) << named;
-    }
-    // 5F 85 01 0B 0D: a reply too short to name an article (its end byte is no number byte).
-    {
-        FormFixture g;
-        startWrite(g);
-        g.port.writes.clear();
-        g.port.deliver(FormFixture::frame(Code::WriteArticle, {0x0B}));
-        EXPECT_TRUE(g.port.writes.empty());
-        EXPECT_FALSE(g.w.page.enabled());
-    }
+// Article n is answered by a reply naming n (the printer asks for it again) or a later one; a
+// reply naming an earlier article, or too short to name one, is no answer: the request is sent
+// again and, if nothing answers it, given up with the no-reply box; success is never shown.
+TEST(ArticlesWrite, ReplyNamingAnEarlierArticleIsNoAnswer) {
     FormFixture f;
     startWrite(f);
-    f.port.deliver(writeReply(1));
-    f.clock.advance(20000);
+    f.port.deliver(writeReply(2));
+    ASSERT_EQ(requestedArticle(f.port.lastWrite()), 2);
+    f.port.writes.clear();
+    for (const QByteArray& reply :
+         {writeReply(1), FormFixture::frame(Code::WriteArticle, {0x0B})}) {
+        f.port.deliver(reply);
+        EXPECT_TRUE(f.port.writes.empty());
+        EXPECT_FALSE(f.w.page.enabled());
+    }
+    f.clock.advance(TransactionEngine::ReplyTimeoutMs);
+    ASSERT_EQ(f.port.writes.size(), 1u);
+    EXPECT_EQ(requestedArticle(f.port.writes[0]), 2) << "re-sent";
+    f.clock.advance(3 * TransactionEngine::ReplyTimeoutMs);
     EXPECT_NE(f.w.edtStatus.text(), WriteDone);
     ASSERT_EQ(f.dialogs.boxes.size(), 1u);
     EXPECT_EQ(f.dialogs.boxes[0].caption, QStringLiteral("Greska!!!"));
     EXPECT_TRUE(f.w.page.enabled());
+}
+
+// The printer naming the same article again is honoured and the article re-sent at once, up to
+// three asks in a row; a fourth stops the write with a box naming the article.
+TEST(ArticlesWrite, PrinterAskingAgainIsHonouredUpToThreeTimes) {
+    struct Case {
+        int article;  // the article asked for again
+        int asks;     // how often in a row the printer asks for it
+        bool stopped;
+    };
+    const Case cases[] = {
+        {1, 2, false}, {1, 3, false}, {1, 4, true}, {5, 2, false}, {5, 3, false}, {5, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "article " << c.article << ", " << c.asks << " asks");
+        FormFixture f;
+        auto& g = f.w.sgArticles;
+        for (int row = 1; row <= 6; ++row) {
+            g.setCell(1, row, QStringLiteral("Artikal %1").arg(row));
+            g.setCell(2, row, QStringLiteral("1"));
+            g.setCell(3, row, TaxLetters()[1]);
+        }
+        startWrite(f);
+        for (int n = 2; n <= c.article; ++n) {
+            f.port.deliver(writeReply(n));
+        }
+        // The click (or the reply to the article before) was the first ask.
+        // An answer repeating the one before may be the line's copy: the re-send goes behind a
+        // barrier.
+        for (int ask = 2; ask <= c.asks; ++ask) {
+            f.port.writes.clear();
+            f.port.deliver(writeReply(c.article));
+            const bool barrier = f.answerBarrier();
+            if (ask <= ArticlesTransfer::MostAsksPerArticle) {
+                EXPECT_TRUE(barrier) << "ask " << ask;
+                ASSERT_EQ(f.port.writes.size(), 2u) << "ask " << ask;
+                EXPECT_EQ(requestedArticle(f.port.writes[1]), c.article);
+                EXPECT_EQ(f.port.writes[1].mid(5, 9),
+                          QByteArray("Artikal ") + QByteArray::number(c.article));
+            } else {
+                EXPECT_TRUE(f.port.writes.empty());
+            }
+        }
+        if (c.stopped) {
+            ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+            EXPECT_EQ(
+                f.dialogs.boxes[0].text,
+                QStringLiteral("Kasa ponovo trazi artikal %1; upis je prekinut.").arg(c.article));
+            EXPECT_TRUE(f.w.page.enabled());
+            EXPECT_FALSE(f.form.engine.AwaitingReply());
+            EXPECT_NE(f.w.edtStatus.text(), WriteDone);
+            f.clock.advance(30000);
+            EXPECT_TRUE(f.port.writes.empty());
+            continue;
+        }
+        // The printer moves on: the write goes on and ends.
+        f.port.deliver(writeReply(c.article + 1));
+        f.answerBarrier();
+        EXPECT_EQ(requestedArticle(f.port.lastWrite()), c.article + 1);
+        f.port.deliver(writeReply(3001));
+        EXPECT_EQ(f.w.edtStatus.text(), WriteDone);
+        EXPECT_TRUE(f.dialogs.boxes.empty());
+    }
+}
+
+// A reply naming article 0 stops the write: nothing more is sent and success is not shown.
+// Article 0 is no article (row 0 is the header): a reply naming it answers nothing, so the
+// request is re-sent and finally given up rather than a header row written.
+TEST(ArticlesWrite, ReplyNamingArticleZeroAnswersNothing) {
+    FormFixture f;
+    startWrite(f);
+    f.port.deliver(writeReply(2));
+    f.port.writes.clear();
+    f.port.deliver(writeReply(0));
+    EXPECT_TRUE(f.port.writes.empty());
+    EXPECT_TRUE(f.form.engine.AwaitingReply());
+    EXPECT_NE(f.w.edtStatus.text(), WriteDone);
+    f.clock.advance(20000);
+    EXPECT_EQ(f.port.writes.size(), 3u) << "three re-sends of article 2";
+    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(f.dialogs.boxes[0].text,
+              QStringLiteral("Nema odziva sa komunikacionog porta.Molimo proverite prikljucke."));
 }
 
 }  // namespace

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <functional>
+
 #include "link/cp1251.h"
 #include "tests/support/form_fixture.h"
+#include "tests/support/reply_queue.h"
 
 namespace tarvik::testing {
 namespace {
@@ -81,7 +86,7 @@ TEST(CompanyLines, ReadChainAsksForTwentyLinesInOrder) {
     for (int line = 1; line <= 20; ++line) {
         ASSERT_EQ(f.port.lastWrite(), readRequest(line));
         f.port.deliver(readReply(line, "Linija " + QByteArray::number(line), 1, 0, 1));
-        EXPECT_TRUE(f.w.btnCompanyWrite.enabled());
+        EXPECT_EQ(f.w.btnCompanyWrite.enabled(), line == 20) << "only the whole read opens it";
         EXPECT_EQ(f.w.PBar.position(), 0);
         if (line < 20) {
             EXPECT_FALSE(f.w.page.enabled()) << "the next request is outstanding";
@@ -108,7 +113,8 @@ TEST(CompanyLines, ReplyDecoding) {
     };
     const QByteArray cyrillic = QByteArray::fromHex("c0c1c2");  // АБВ
     const QByteArray full33(33, 'x');
-    QByteArray shortReply = FormFixture::frame(0x30, {1});  // only the line number
+    // The line number and one zero byte (the line number alone would be the request's echo).
+    QByteArray shortReply = FormFixture::frame(0x30, {1, 0});
     const Case cases[] = {
         {"flags of 1 show 1", readReply(1, "Firma", 1, 1, 1), {"Firma", "1", "1", "1", "1"}},
         {"flags of 0 show 0", readReply(1, "Firma", 0, 0, 0), {"Firma", "0", "0", "0", "1"}},
@@ -137,7 +143,7 @@ TEST(CompanyLines, ReplyDecoding) {
         f.port.deliver(c.reply);
         EXPECT_EQ(row(f, 1), c.expected);
         EXPECT_EQ(f.port.lastWrite(), readRequest(2)) << "the chain goes on";
-        EXPECT_TRUE(f.w.btnCompanyWrite.enabled());
+        EXPECT_FALSE(f.w.btnCompanyWrite.enabled()) << "one line read opens no write";
     }
 }
 
@@ -200,27 +206,178 @@ TEST(CompanyLines, WriteRequestsAreByteExact) {
     }
 }
 
-TEST(CompanyLines, WriteChainSendsEveryLineAndEnds) {
-    FormFixture f;
-    f.enterServiceMode();
+// A printer on the fake port that keeps each company line written to it and answers the reads
+// with what it holds, and any barrier; each request is answered once the handler that sent it
+// returns. `requests` holds what was sent apart from barriers.
+class LinePrinter {
+  public:
+    explicit LinePrinter(FormFixture& f) : f_(f) {
+        for (int line = 1; line <= 20; ++line) {
+            held_[size_t(line)] = readReply(line, "Kasa " + QByteArray::number(line), 0, 0, 0);
+        }
+        f_.port.onWrite = [this](const QByteArray& req) {
+            const int line = static_cast<uint8_t>(req[3]);
+            if (static_cast<uint8_t>(req[1]) == Code::ReadArticle) {
+                pending_.push(FormFixture::articleReadAnswer(req));
+                return;
+            }
+            requests.push_back(req);
+            if (static_cast<uint8_t>(req[1]) == 0x35) {
+                if (!ignored.contains(line)) {
+                    held_[size_t(line)] = FormFixture::frame(0x30, req.mid(3, 37));
+                }
+                pending_.push(ack ? ack(line) : FormFixture::frame(0x35, {uint8_t(line)}));
+            } else if (static_cast<uint8_t>(req[1]) == 0x30) {
+                pending_.push(held_[size_t(line)]);
+            }
+        };
+    }
+    void run() { pending_.run(); }
+    // Lines whose write the printer acknowledges but does not keep.
+    QList<int> ignored;
+    // The acknowledgement of a line's write.
+    std::function<QByteArray(int line)> ack;
+    std::vector<QByteArray> requests;
+
+  private:
+    FormFixture& f_;
+    std::array<QByteArray, 21> held_;
+    ReplyQueue pending_{f_.port};
+};
+
+void fillGrid(FormFixture& f) {
     for (int r = 1; r <= 20; ++r) {
         setRow(f, r, QStringLiteral("Red %1").arg(r), "0", "1", "0", r == 7 ? "0" : "1");
     }
-    f.w.btnCompanyWrite.setEnabled(true);
-    f.w.btnCompanyWrite.click();
-    for (int line = 1; line <= 20; ++line) {
-        const QByteArray expected =
-            line == 7 ? emptyWriteRequest(7)
-                      : writeRequest(line, "Red " + QByteArray::number(line), 0, 1, 0);
-        ASSERT_EQ(f.port.lastWrite(), expected) << "line " << line;
-        f.port.deliver(FormFixture::frame(0x35, {uint8_t(line)}));
+}
+
+QByteArray expectedWrite(int line) {
+    return line == 7 ? emptyWriteRequest(7)
+                     : writeRequest(line, "Red " + QByteArray::number(line), 0, 1, 0);
+}
+
+// Every line goes out, whatever payload the 0x35 acknowledgement carries; then all twenty are
+// read back, and only a printer holding them all gets the success text.
+TEST(CompanyLines, WriteChainSendsEveryLineThenReadsThemBack) {
+    struct Ack {
+        const char* what;
+        std::function<QByteArray(int)> ack;
+    };
+    const Ack acks[] = {
+        {"naming the line", [](int line) { return FormFixture::frame(0x35, {uint8_t(line)}); }},
+        {"without payload", [](int) { return FormFixture::frame(0x35, QByteArray()); }},
+        {"naming line 0", [](int) { return FormFixture::frame(0x35, {0}); }},
+        {"with other payload",
+         [](int) {
+             return FormFixture::frame(0x35, {0x55, 0x41, 0x00});
+         }},
+    };
+    for (const Ack& a : acks) {
+        SCOPED_TRACE(a.what);
+        FormFixture f;
+        f.enterServiceMode();
+        fillGrid(f);
+        LinePrinter printer(f);
+        printer.ack = a.ack;
+        std::vector<QString> statuses;
+        f.w.edtStatus.changed.connect([&] { statuses.push_back(f.w.edtStatus.text()); });
+        f.w.btnCompanyWrite.setEnabled(true);
+        f.w.btnCompanyWrite.click();
+        printer.run();
+        ASSERT_EQ(printer.requests.size(), 40u);
+        for (int line = 1; line <= 20; ++line) {
+            EXPECT_EQ(printer.requests[size_t(line - 1)], expectedWrite(line)) << "line " << line;
+            EXPECT_EQ(printer.requests[size_t(line + 19)], readRequest(line)) << "line " << line;
+        }
+        EXPECT_NE(
+            std::find(statuses.begin(), statuses.end(), QStringLiteral("Provera upisa u toku...")),
+            statuses.end());
+        EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uspesno upisani podaci"));
+        EXPECT_TRUE(f.dialogs.boxes.empty());
+        EXPECT_TRUE(f.w.page.enabled());
         EXPECT_EQ(f.w.PBar.position(), 0);
+        EXPECT_EQ(f.w.names.cell(1, 3), QStringLiteral("Red 3"));
+        const size_t sent = f.port.writes.size();
+        f.clock.advance(30000);
+        EXPECT_EQ(f.port.writes.size(), sent) << "nothing more goes out";
     }
-    EXPECT_EQ(f.port.writes.size(), 20u);
-    EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uspesno upisani podaci"));
-    EXPECT_TRUE(f.w.page.enabled());
-    f.clock.advance(30000);
-    EXPECT_EQ(f.port.writes.size(), 20u);
+}
+
+// Lines the printer does not hold as sent are named in the box; the grid keeps what the user
+// asked for, so a second click repeats the same write.
+TEST(CompanyLines, WriteNamesTheLinesThePrinterDoesNotHold) {
+    struct Case {
+        QList<int> ignored;
+        QString box;
+    };
+    const Case cases[] = {
+        {{2}, QStringLiteral("Linija 2 nije upisana u kasu.")},
+        {{2, 5}, QStringLiteral("Linije 2 i 5 nisu upisane u kasu.")},
+        {{2, 5, 8}, QStringLiteral("Linije 2, 5 i 8 nisu upisane u kasu.")},
+        {{20}, QStringLiteral("Linija 20 nije upisana u kasu.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box.toStdString());
+        FormFixture f;
+        f.enterServiceMode();
+        fillGrid(f);
+        LinePrinter printer(f);
+        printer.ignored = c.ignored;
+        f.w.btnCompanyWrite.setEnabled(true);
+        f.w.btnCompanyWrite.click();
+        printer.run();
+        ASSERT_EQ(printer.requests.size(), 40u);
+        ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+        EXPECT_EQ(f.dialogs.boxes[0].caption, QStringLiteral("Greska!!! "));
+        EXPECT_EQ(f.dialogs.boxes[0].text, c.box);
+        EXPECT_NE(f.w.edtStatus.text(), QStringLiteral("Uspesno upisani podaci"));
+        EXPECT_TRUE(f.w.page.enabled());
+        for (int r = 1; r <= 20; ++r) {
+            EXPECT_EQ(row(f, r), (QStringList{QStringLiteral("Red %1").arg(r), "0", "1", "0",
+                                              r == 7 ? "0" : "1"}))
+                << "row " << r;
+        }
+
+        // The printer takes them the second time.
+        printer.ignored.clear();
+        printer.requests.clear();
+        f.dialogs.boxes.clear();
+        f.w.btnCompanyWrite.click();
+        printer.run();
+        ASSERT_EQ(printer.requests.size(), 40u);
+        for (int line = 1; line <= 20; ++line) {
+            EXPECT_EQ(printer.requests[size_t(line - 1)], expectedWrite(line));
+        }
+        EXPECT_TRUE(f.dialogs.boxes.empty());
+        EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uspesno upisani podaci"));
+    }
+}
+
+// A read that ends early says how far it came and leaves the write closed.
+TEST(CompanyLines, UnfinishedReadOpensNoWrite) {
+    enum class End { Cancel, GiveUp };
+    for (const End end : {End::Cancel, End::GiveUp}) {
+        SCOPED_TRACE(end == End::Cancel ? "cancelled" : "given up");
+        FormFixture f;
+        f.enterServiceMode();
+        f.w.btnCompanyWrite.setEnabled(true);  // a loaded file opened it
+        f.w.btnCompanyRead.click();
+        EXPECT_FALSE(f.w.btnCompanyWrite.enabled()) << "the read closes the write";
+        for (int line = 1; line <= 5; ++line) {
+            f.port.deliver(readReply(line, "L" + QByteArray::number(line), 0, 0, 0));
+        }
+        if (end == End::Cancel) {
+            f.w.BtnOtkaz.setVisible(true);
+            f.w.BtnOtkaz.click();
+        } else {
+            f.clock.advance(4 * TransactionEngine::ReplyTimeoutMs);
+            ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+        }
+        EXPECT_FALSE(f.w.btnCompanyWrite.enabled());
+        EXPECT_EQ(f.w.edtStatus.text(),
+                  QStringLiteral("Procitano 5 od 20. Upis je moguc tek posle celog citanja."));
+        EXPECT_EQ(f.w.names.cell(1, 5), QStringLiteral("L5"));
+    }
 }
 
 TEST(CompanyLines, ReadThenWriteBackSendsWhatWasRead) {
@@ -246,6 +403,13 @@ TEST(CompanyLines, ReadThenWriteBackSendsWhatWasRead) {
         ASSERT_EQ(f.port.lastWrite(), expectedWrites[size_t(line - 1)]) << "line " << line;
         f.port.deliver(FormFixture::frame(0x35, {uint8_t(line)}));
     }
+    // The read-back finds what was written (line 5 now without its attributes).
+    for (int line = 1; line <= 20; ++line) {
+        ASSERT_EQ(f.port.lastWrite(), readRequest(line)) << "line " << line;
+        f.port.deliver(FormFixture::frame(0x30, expectedWrites[size_t(line - 1)].mid(3, 37)));
+    }
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+    EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uspesno upisani podaci"));
 }
 
 TEST(CompanyLines, TooLongPrintedLineIsRefusedBeforeAnythingIsSent) {

@@ -63,7 +63,7 @@ TEST(Conductors, ReadChainFillsNineRows) {
         ASSERT_EQ(f.port.lastWrite(), FormFixture::frame(0x90, {uint8_t(n)}));
         f.port.deliver(readReply(n, "Ime " + QByteArray::number(n),
                                  {uint8_t(0x10 * n + n), 0x23, 0xFF, 0xFF}));
-        EXPECT_TRUE(f.w.btnOWrite.enabled());
+        EXPECT_EQ(f.w.btnOWrite.enabled(), n == 9) << "only all nine replies open the write";
         EXPECT_EQ(f.w.PBar.position(), 0);
     }
     EXPECT_EQ(f.port.writes.size(), 9u);
@@ -73,6 +73,55 @@ TEST(Conductors, ReadChainFillsNineRows) {
         EXPECT_EQ(f.w.edtOp[size_t(n - 1)].text(), QStringLiteral("Ime %1").arg(n));
         EXPECT_EQ(f.w.edtOpass[size_t(n - 1)].text(),
                   QString::number(n).repeated(2) + QStringLiteral("23"));
+    }
+}
+
+// Only nine whole replies open the write; a short one, a cancel or a give-up leaves it closed and
+// the status line says how many were read.
+TEST(Conductors, UnfinishedReadOpensNoWrite) {
+    enum class End { ShortReply, Cancel, GiveUp };
+    struct Case {
+        const char* what;
+        End end;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"a short reply for conductor 5", End::ShortReply,
+         "Procitano 8 od 9. Upis je moguc tek posle celog citanja."},
+        {"cancelled after 4", End::Cancel,
+         "Procitano 4 od 9. Upis je moguc tek posle celog citanja."},
+        {"given up after 4", End::GiveUp,
+         "Procitano 4 od 9. Upis je moguc tek posle celog citanja."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormFixture f;
+        f.enterServiceMode();
+        f.w.btnOWrite.setEnabled(true);
+        f.w.btnORead.click();
+        EXPECT_FALSE(f.w.btnOWrite.enabled()) << "the read closes the write";
+        for (int n = 1; n <= 4; ++n) {
+            f.port.deliver(readReply(n, "Ime", {0x12, 0x34, 0xFF, 0xFF}));
+        }
+        switch (c.end) {
+            case End::ShortReply:
+                f.port.deliver(FormFixture::frame(0x90, {5, 'A'}));
+                for (int n = 6; n <= 9; ++n) {
+                    f.port.deliver(readReply(n, "Ime", {0x12, 0x34, 0xFF, 0xFF}));
+                }
+                EXPECT_EQ(f.port.writes.size(), 9u);
+                break;
+            case End::Cancel:
+                f.w.BtnOtkaz.setVisible(true);
+                f.w.BtnOtkaz.click();
+                break;
+            case End::GiveUp:
+                f.clock.advance(4 * TransactionEngine::ReplyTimeoutMs);
+                break;
+        }
+        EXPECT_FALSE(f.w.btnOWrite.enabled());
+        EXPECT_EQ(f.w.edtStatus.text(), QString::fromLatin1(c.status));
+        EXPECT_TRUE(f.w.page.enabled());
     }
 }
 
@@ -146,8 +195,9 @@ TEST(Conductors, ShortRepliesFillNothing) {
     f.w.edtOp[1].setText(QStringLiteral("ostaje"));
     f.w.btnORead.click();
     f.port.deliver(readReply(1, "", {0x12, 0x34, 0xFF, 0xFF}));
-    // Only the number: the chain goes on, but no record is taken from missing bytes.
-    f.port.deliver(FormFixture::frame(0x90, {2}));
+    // The number and one name byte (the number alone is the request's echo): the chain goes
+    // on, but no record is taken from missing bytes.
+    f.port.deliver(FormFixture::frame(0x90, {2, 'A'}));
     EXPECT_EQ(f.w.edtOp[1].text(), QStringLiteral("ostaje"));
     EXPECT_EQ(f.w.edtOpass[1].text(), QString());
     EXPECT_EQ(f.port.lastWrite(), FormFixture::frame(0x90, {3}));

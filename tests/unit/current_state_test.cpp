@@ -79,7 +79,7 @@ TEST_P(CurrentStateLocales, StateReadFillsTheFieldsThenPutsTheAdministratorsAmou
     EXPECT_EQ(f.w.edtStatus.text(), ReadDone);
     ASSERT_EQ(f.port.writes.size(), 2u);
     EXPECT_EQ(f.port.writes[1], AdminTotalsRequest);
-    EXPECT_TRUE(f.form.engine.StateTotalsPending);
+    EXPECT_TRUE(f.form.currentState.StateTotalsPending);
     EXPECT_EQ(f.w.PBar.position(), 1);
 
     f.port.deliver(totalsReply(9, 44, 123450));
@@ -87,7 +87,7 @@ TEST_P(CurrentStateLocales, StateReadFillsTheFieldsThenPutsTheAdministratorsAmou
     EXPECT_EQ(f.w.ONum.text(), QStringLiteral("4"));
     EXPECT_EQ(f.w.OQTY.text(), QStringLiteral("17"));
     EXPECT_EQ(f.w.OTTL.text(), QStringLiteral("3,00"));
-    EXPECT_FALSE(f.form.engine.StateTotalsPending);
+    EXPECT_FALSE(f.form.currentState.StateTotalsPending);
     EXPECT_TRUE(f.w.BtnClearOp.enabled());
     EXPECT_EQ(f.w.PBar.position(), 0);
     EXPECT_EQ(f.port.writes.size(), 2u);
@@ -216,7 +216,7 @@ TEST(CurrentState, ConductorNumberIsCheckedBeforeSending) {
         }
         EXPECT_EQ(f.w.PBar.position(), 0);
         EXPECT_FALSE(f.w.btnTGWrite.enabled());
-        EXPECT_FALSE(f.form.engine.StateTotalsPending);
+        EXPECT_FALSE(f.form.currentState.StateTotalsPending);
     }
 }
 
@@ -255,11 +255,12 @@ TEST(CurrentState, AnythingThatEndsTheChainedTotalsRequestClearsThePendingFlag) 
         c.end(f);
         ASSERT_FALSE(f.dialogs.boxes.empty());
         EXPECT_EQ(f.dialogs.boxes.back().text, c.box);
-        EXPECT_FALSE(f.form.engine.StateTotalsPending);
+        EXPECT_FALSE(f.form.currentState.StateTotalsPending);
 
         // The next manual read fills the conductor fields, not CTTL.
         f.w.ONum.setText(QStringLiteral("5"));
         f.w.BtnReadOp.click();
+        f.answerBarrier();  // after a give-up the line is uncertain
         f.port.deliver(totalsReply(5, 2, 1500));
         EXPECT_EQ(f.w.ONum.text(), QStringLiteral("5"));
         EXPECT_EQ(f.w.OQTY.text(), QStringLiteral("2"));
@@ -353,7 +354,8 @@ TEST(CurrentState, ShortRepliesReadTheirMissingFieldsAsZero) {
     EXPECT_EQ(f.w.CTTL.text(), QStringLiteral("0,00"));
     f.w.ONum.setText(QStringLiteral("4"));
     f.w.BtnReadOp.click();
-    f.port.deliver(FormFixture::frame(Code::ReadConductorTotals, {4}));
+    // The number and one count byte (the number alone is the request's echo).
+    f.port.deliver(FormFixture::frame(Code::ReadConductorTotals, {4, 0}));
     EXPECT_EQ(f.w.ONum.text(), QStringLiteral("4"));
     EXPECT_EQ(f.w.OQTY.text(), QStringLiteral("0"));
     EXPECT_EQ(f.w.OTTL.text(), QStringLiteral("0,00"));

@@ -88,7 +88,9 @@ TEST(DailyReports, RequestCarriesTheNumberLowByteFirst) {
     startRead(f, "300", "301");
     EXPECT_EQ(f.port.lastWrite(), QByteArray::fromHex("5fa1022c010d"));
     f.port.writes.clear();
+    // The first read is still in flight: the second goes behind a barrier.
     startRead(f, "5", "5");
+    EXPECT_TRUE(f.answerBarrier());
     EXPECT_EQ(f.port.lastWrite(), QByteArray::fromHex("5fa10205000d"));
 }
 

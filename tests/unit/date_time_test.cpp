@@ -20,6 +20,16 @@ QByteArray clockReply(std::array<uint8_t, 6> clock, std::array<uint8_t, 5> floor
 // 3 March 2026, 10:15 as the floor.
 constexpr std::array<uint8_t, 5> March3At1015{3, 3, 26, 10, 15};
 
+// A form in service mode that has read the clock, then writes `date` and `time`.
+void writeClock(FormFixture& f, QDate date, QTime time) {
+    f.enterServiceMode();
+    f.w.BtnReadDateTime.click();
+    f.port.deliver(clockReply({0, 0, 0, 1, 1, 0x26}, March3At1015));
+    f.w.dtpSetDate.setDate(date);
+    f.w.dtpSetTime.setTime(time);
+    f.w.BtnWriteDateTime.click();
+}
+
 struct LocaleCase {
     const char* name;
     FixedRegional regional;
@@ -74,12 +84,7 @@ TEST_P(DateTimeLocales, ReadDecodesTheBcdClockWithItsReplacements) {
 
 TEST_P(DateTimeLocales, WriteSendsPlainNumbers) {
     FormFixture f(GetParam().regional);
-    f.enterServiceMode();
-    f.w.BtnReadDateTime.click();
-    f.port.deliver(clockReply({0, 0, 0, 1, 1, 0x26}, March3At1015));
-    f.w.dtpSetDate.setDate(QDate(2026, 12, 21));
-    f.w.dtpSetTime.setTime(QTime(18, 45, 30, 999));
-    f.w.BtnWriteDateTime.click();
+    writeClock(f, QDate(2026, 12, 21), QTime(18, 45, 30, 999));
     ASSERT_TRUE(f.dialogs.boxes.empty());
     EXPECT_EQ(f.port.lastWrite(), QByteArray::fromHex("5f6507"
                                                       "1e2d1200150c1a"
@@ -87,9 +92,63 @@ TEST_P(DateTimeLocales, WriteSendsPlainNumbers) {
     EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Upis u toku. Molimo sacekajte..."));
     EXPECT_FALSE(f.w.page.enabled());
     f.port.deliver(FormFixture::frame(0x65, {0}));
+    // The clock is read back before success is shown.
+    EXPECT_EQ(f.port.lastWrite(), QByteArray::fromHex("5f60000d"));
+    EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Provera upisa u toku..."));
+    EXPECT_FALSE(f.w.page.enabled());
+    f.port.deliver(clockReply({0x30, 0x45, 0x18, 0x21, 0x12, 0x26}, March3At1015));
     EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uspesno upisani podaci"));
     EXPECT_EQ(f.w.PBar.position(), 0);
     EXPECT_TRUE(f.w.page.enabled());
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+}
+
+// The clock read back must show the moment sent plus the seconds passed since (by the form's
+// now), within 2 s; otherwise the box shows what the printer's clock says and the pickers keep
+// what the user asked for.
+TEST_P(DateTimeLocales, WriteIsVerifiedByReadingTheClockBack) {
+    struct Case {
+        const char* what;
+        int passed;                    // seconds between the write and the read-back
+        std::array<uint8_t, 6> clock;  // the printer's clock, BCD
+        bool held;
+    };
+    const Case cases[] = {
+        {"exact", 0, {0x30, 0x45, 0x18, 0x21, 0x12, 0x26}, true},
+        {"ten seconds later", 10, {0x40, 0x45, 0x18, 0x21, 0x12, 0x26}, true},
+        {"two seconds ahead", 10, {0x42, 0x45, 0x18, 0x21, 0x12, 0x26}, true},
+        {"two seconds behind", 10, {0x38, 0x45, 0x18, 0x21, 0x12, 0x26}, true},
+        {"three seconds ahead", 10, {0x43, 0x45, 0x18, 0x21, 0x12, 0x26}, false},
+        {"the clock did not move", 10, {0x30, 0x45, 0x18, 0x21, 0x12, 0x26}, false},
+        {"the old time", 0, {0x00, 0x00, 0x00, 0x01, 0x01, 0x26}, false},
+        {"another day", 0, {0x30, 0x45, 0x18, 0x22, 0x12, 0x26}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormFixture f(GetParam().regional);
+        writeClock(f, QDate(2026, 12, 21), QTime(18, 45, 30));
+        f.port.deliver(FormFixture::frame(0x65, {0}));
+        f.wallClock = f.wallClock.addSecs(c.passed);
+        ASSERT_EQ(f.port.lastWrite(), QByteArray::fromHex("5f60000d"));
+        f.port.deliver(clockReply(c.clock, March3At1015));
+        EXPECT_EQ(f.w.dtpSetDate.date(), QDate(2026, 12, 21));
+        EXPECT_EQ(f.w.dtpSetTime.time(), QTime(18, 45, 30));
+        EXPECT_TRUE(f.w.page.enabled());
+        if (c.held) {
+            EXPECT_TRUE(f.dialogs.boxes.empty());
+            EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uspesno upisani podaci"));
+            continue;
+        }
+        const auto bcd = [](uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); };
+        const QDate date(2000 + bcd(c.clock[5]), bcd(c.clock[4]), bcd(c.clock[3]));
+        const QTime time(bcd(c.clock[2]), bcd(c.clock[1]), bcd(c.clock[0]));
+        ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+        EXPECT_EQ(
+            f.dialogs.boxes[0].text,
+            QStringLiteral("Sat kase nije podesen: kasa pokazuje %1 %2.")
+                .arg(GetParam().regional.shortDate(date), GetParam().regional.longTime(time)));
+        EXPECT_NE(f.w.edtStatus.text(), QStringLiteral("Uspesno upisani podaci"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, DateTimeLocales,
@@ -161,12 +220,7 @@ TEST(DateTime, ClockFloorRefusesMomentsNotLaterThanIt) {
 
 TEST(DateTime, YearGoesOutAsItsLowByte) {
     FormFixture f;
-    f.enterServiceMode();
-    f.w.BtnReadDateTime.click();
-    f.port.deliver(clockReply({0, 0, 0, 1, 1, 0x26}, March3At1015));
-    f.w.dtpSetDate.setDate(QDate(2260, 1, 2));
-    f.w.dtpSetTime.setTime(QTime(0, 0, 0));
-    f.w.BtnWriteDateTime.click();
+    writeClock(f, QDate(2260, 1, 2), QTime(0, 0, 0));
     EXPECT_EQ(f.port.lastWrite(), QByteArray::fromHex("5f6507"
                                                       "00000000020104"
                                                       "0d"));

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <vector>
 
 #include <QBuffer>
 #include <QFile>
@@ -13,6 +16,7 @@
 
 #include "link/messages.h"
 #include "tests/support/form_fixture.h"
+#include "tests/support/reply_queue.h"
 
 namespace tarvik::testing {
 namespace {
@@ -192,7 +196,7 @@ TEST(LogoRead, SixteenChunksThenTheFlagFillTheImage) {
             expected[1] = char(Code::ReadLogoChunk + n + 1);
         }
         EXPECT_EQ(f.port.writes.back(), expected) << "after chunk " << n;
-        EXPECT_TRUE(f.w.BtnLogoWrite.enabled());
+        EXPECT_FALSE(f.w.BtnLogoWrite.enabled()) << "only the whole read opens the write";
         EXPECT_FALSE(f.w.page.enabled());
     }
     EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
@@ -202,11 +206,12 @@ TEST(LogoRead, SixteenChunksThenTheFlagFillTheImage) {
 
     f.port.deliver(QByteArray::fromHex("5f5501cc0d"));
     EXPECT_TRUE(f.w.chbLogo.checked());
+    EXPECT_TRUE(f.w.BtnLogoWrite.enabled());
     EXPECT_TRUE(f.w.BtnLogoOpen.enabled());
     EXPECT_EQ(f.w.PBar.position(), 0);
     EXPECT_EQ(f.w.edtStatus.text(), ReadDoneText);
     EXPECT_TRUE(f.w.page.enabled());
-    EXPECT_FALSE(f.form.engine.AwaitingReply);
+    EXPECT_FALSE(f.form.engine.AwaitingReply());
     EXPECT_EQ(f.port.writes.size(), 17u);
     EXPECT_TRUE(f.dialogs.boxes.empty());
 }
@@ -247,6 +252,59 @@ TEST(LogoRead, OnlyCCChecksThePrintBox) {
 
 // --- Write chain --------------------------------------------------------------------------
 
+// A printer on the fake port: it keeps the chunks and the flag written to it, names the next
+// chunk it wants (0x50 once it has all), answers the reads with what it holds, and answers a
+// barrier. Each request is answered once the handler that sent it returns.
+class LogoPrinter {
+  public:
+    explicit LogoPrinter(FormFixture& f) : f_(f) {
+        f_.port.onWrite = [this](const QByteArray& req) { answer(req); };
+    }
+    void run() { pending_.run(); }
+    // Chunks (0 to 15) whose write the printer acknowledges but does not keep.
+    QList<int> ignored;
+    bool ignoreFlag = false;
+    // How often in a row the printer names a chunk again after receiving it.
+    std::map<int, int> askAgain;
+    std::array<LogoChunk, ChunkCount> held{};
+    uint8_t heldFlag = 0;
+    std::vector<QByteArray> requests;  // everything sent apart from barriers
+
+  private:
+    void answer(const QByteArray& req) {
+        const auto code = static_cast<uint8_t>(req[1]);
+        if (code == Code::ReadArticle) {
+            pending_.push(FormFixture::articleReadAnswer(req));
+            return;
+        }
+        requests.push_back(req);
+        if ((code & 0xF0) == Code::WriteLogoChunk) {
+            const int chunk = code & 0x0F;
+            if (!ignored.contains(chunk)) {
+                std::copy(req.begin() + 3, req.begin() + 3 + ChunkBytes,
+                          held[size_t(chunk)].begin());
+            }
+            int& again = askAgain[chunk];
+            const bool repeat = again > 0;
+            again = std::max(0, again - 1);
+            const int next = repeat ? chunk : chunk + 1;
+            pending_.push(next < ChunkCount ? shortFrame(uint8_t(Code::WriteLogoChunk + next))
+                                            : shortFrame(Code::WriteLogoFlag));
+        } else if (code == Code::WriteLogoFlag) {
+            if (!ignoreFlag) {
+                heldFlag = static_cast<uint8_t>(req[3]);
+            }
+            pending_.push(req);  // the flag write's answer repeats it
+        } else if ((code & 0xF0) == Code::ReadLogoChunk) {
+            pending_.push(chunkReply(code & 0x0F, held[size_t(code & 0x0F)]));
+        } else if (code == Code::ReadLogoFlag) {
+            pending_.push(FormFixture::frame(Code::ReadLogoFlag, {heldFlag}));
+        }
+    }
+    FormFixture& f_;
+    ReplyQueue pending_{f_.port};
+};
+
 class LogoWriteTest : public ::testing::Test {
   protected:
     LogoWriteTest() {
@@ -254,6 +312,13 @@ class LogoWriteTest : public ::testing::Test {
         // Checking the box in service mode enables the write; unchecking leaves it enabled.
         f.w.chbLogo.userToggle(true);
         f.w.chbLogo.userToggle(false);
+    }
+    QImage patternPicture() const {
+        QImage picture = whitePicture();
+        for (int n = 0; n < ChunkCount; ++n) {
+            paintLogoChunk(picture, n, patternChunk(n));
+        }
+        return picture;
     }
     FormFixture f;
 };
@@ -280,25 +345,95 @@ TEST_F(LogoWriteTest, AllWhitePictureSendsSixteenZeroChunksThenTheFlag33) {
     f.port.deliver(shortFrame(Code::WriteLogoFlag));
     ASSERT_EQ(f.port.writes.size(), 17u);
     EXPECT_EQ(f.port.writes.back(), QByteArray::fromHex("5f5001330d"));
-    EXPECT_TRUE(f.form.engine.LogoFlagSent);
+    EXPECT_TRUE(f.form.logo.LogoFlagSent);
     EXPECT_EQ(f.w.PBar.position(), 15);
-    EXPECT_TRUE(f.form.engine.AwaitingReply);
+    EXPECT_TRUE(f.form.engine.AwaitingReply());
 
-    f.port.deliver(shortFrame(Code::WriteLogoFlag));
-    EXPECT_EQ(f.port.writes.size(), 17u);
-    EXPECT_FALSE(f.form.engine.LogoFlagSent);
+    // The flag's answer repeats the request; then everything is read back.
+    f.port.deliverHex("5f5001330d");
+    EXPECT_FALSE(f.form.logo.LogoFlagSent);
+    EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Provera upisa u toku..."));
+    for (int m = 0; m < ChunkCount; ++m) {
+        ASSERT_EQ(f.port.writes.size(), size_t(18 + m));
+        EXPECT_EQ(f.port.writes.back(), FormFixture::frame(uint8_t(Code::ReadLogoChunk + m), {}));
+        f.port.deliver(chunkReply(m, LogoChunk{}));
+    }
+    EXPECT_EQ(f.port.writes.back(), QByteArray::fromHex("5f55000d"));
+    f.port.deliver(FormFixture::frame(Code::ReadLogoFlag, {0x33}));
+    EXPECT_EQ(f.port.writes.size(), 34u);
     EXPECT_EQ(f.w.PBar.position(), 0);
     EXPECT_EQ(f.w.edtStatus.text(), WriteDoneText);
     EXPECT_TRUE(f.w.page.enabled());
-    EXPECT_FALSE(f.form.engine.AwaitingReply);
+    EXPECT_FALSE(f.form.engine.AwaitingReply());
     EXPECT_TRUE(f.dialogs.boxes.empty());
 }
 
-TEST_F(LogoWriteTest, PrinterNamesEachChunkAndResendsAreWhole) {
-    QImage picture = whitePicture();
-    for (int n = 0; n < ChunkCount; ++n) {
-        paintLogoChunk(picture, n, patternChunk(n));
+// Success only when the printer holds every chunk and the flag as sent; otherwise the box names
+// what differs, and the picture and the print box keep what the user asked for.
+TEST_F(LogoWriteTest, VerifiedWriteNamesWhatThePrinterDoesNotHold) {
+    struct Case {
+        QList<int> ignored;
+        bool ignoreFlag;
+        QString box;  // empty: success
+    };
+    const Case cases[] = {
+        {{}, false, {}},
+        {{2}, false, QStringLiteral("Logo nije upisan u kasu (razlikuje se deo 3 od 16).")},
+        {{2, 6}, false, QStringLiteral("Logo nije upisan u kasu (razlikuje se deo 3 i 7 od 16).")},
+        {{0, 15},
+         false,
+         QStringLiteral("Logo nije upisan u kasu (razlikuje se deo 1 i 16 od 16).")},
+        {{}, true, QStringLiteral("Oznaka stampanja loga nije upisana u kasu.")},
+        {{2, 6},
+         true,
+         QStringLiteral("Logo nije upisan u kasu (razlikuje se deo 3 i 7 od 16). "
+                        "Oznaka stampanja loga nije upisana u kasu.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box.toStdString());
+        FormFixture g;
+        g.enterServiceMode();
+        g.w.chbLogo.userToggle(true);
+        const QImage picture = patternPicture();
+        g.w.imgGraphLogo.setImage(picture);
+        LogoPrinter printer(g);
+        printer.ignored = c.ignored;
+        printer.ignoreFlag = c.ignoreFlag;
+        printer.heldFlag = 0x33;
+        g.w.BtnLogoWrite.click();
+        printer.run();
+        ASSERT_EQ(printer.requests.size(), 34u) << "16 chunks, the flag, 16 reads, the flag read";
+        EXPECT_EQ(printer.requests[16], QByteArray::fromHex("5f5001cc0d"));
+        EXPECT_TRUE(g.w.page.enabled());
+        EXPECT_EQ(g.w.imgGraphLogo.image(), picture);
+        EXPECT_TRUE(g.w.chbLogo.checked());
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(g.dialogs.boxes.empty());
+            EXPECT_EQ(g.w.edtStatus.text(), WriteDoneText);
+            continue;
+        }
+        ASSERT_EQ(g.dialogs.boxes.size(), 1u);
+        EXPECT_EQ(g.dialogs.boxes[0].text, c.box);
+        EXPECT_NE(g.w.edtStatus.text(), WriteDoneText);
+
+        // A second click repeats the same write, and this time the printer keeps it.
+        printer.ignored.clear();
+        printer.ignoreFlag = false;
+        printer.requests.clear();
+        g.dialogs.boxes.clear();
+        g.w.BtnLogoWrite.click();
+        printer.run();
+        ASSERT_EQ(printer.requests.size(), 34u);
+        for (int n = 0; n < ChunkCount; ++n) {
+            EXPECT_EQ(printer.held[size_t(n)], packLogoChunk(picture, n)) << "chunk " << n;
+        }
+        EXPECT_TRUE(g.dialogs.boxes.empty());
+        EXPECT_EQ(g.w.edtStatus.text(), WriteDoneText);
     }
+}
+
+TEST_F(LogoWriteTest, PrinterNamesEachChunkAndResendsAreWhole) {
+    QImage picture = patternPicture();
     picture.setPixel(0, 0, qRgb(254, 254, 254));  // almost white still prints
     f.w.imgGraphLogo.setImage(picture);
     f.w.chbLogo.userToggle(true);
@@ -313,8 +448,8 @@ TEST_F(LogoWriteTest, PrinterNamesEachChunkAndResendsAreWhole) {
     f.port.deliver(shortFrame(0xD9));
     EXPECT_EQ(f.port.writes.back(), chunkRequest(9, patternChunk(9)));
     EXPECT_EQ(f.w.PBar.position(), 10);
-    // A copy of that answer names the chunk just sent: no answer to it.
-    f.port.deliver(shortFrame(0xD9));
+    // A reply naming an earlier chunk answers nothing.
+    f.port.deliver(shortFrame(0xD3));
     EXPECT_EQ(f.port.writes.size(), 2u);
 
     f.clock.advance(TransactionEngine::ReplyTimeoutMs);
@@ -322,47 +457,112 @@ TEST_F(LogoWriteTest, PrinterNamesEachChunkAndResendsAreWhole) {
     EXPECT_EQ(f.port.writes[2], chunkRequest(9, patternChunk(9))) << "re-sent whole";
 
     f.port.deliver(shortFrame(0xDF));
+    EXPECT_TRUE(f.answerBarrier()) << "answered after a re-send: the line is uncertain";
     EXPECT_EQ(f.port.writes.back(), chunkRequest(15, patternChunk(15)));
     EXPECT_EQ(f.w.PBar.position(), 10) << "the last chunk keeps the count";
     f.port.deliver(shortFrame(Code::WriteLogoFlag));
     EXPECT_EQ(f.port.writes.back(), QByteArray::fromHex("5f5001cc0d"));
 }
 
+// The printer naming the chunk just sent again is honoured and the chunk re-sent whole (behind a
+// barrier: the answer may be the line's copy), up to three asks in a row; a fourth stops the
+// write with a box naming the chunk counted from 1.
+TEST_F(LogoWriteTest, PrinterAskingAgainIsHonouredUpToThreeTimes) {
+    struct Case {
+        int chunk;
+        int again;  // asks after the first
+        bool stopped;
+    };
+    const Case cases[] = {{4, 1, false}, {4, 2, false}, {4, 3, true}, {0, 3, true}, {15, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "chunk " << c.chunk << ", again " << c.again);
+        FormFixture g;
+        g.enterServiceMode();
+        const QImage picture = patternPicture();
+        g.w.imgGraphLogo.setImage(picture);
+        g.w.chbLogo.userToggle(true);
+        LogoPrinter printer(g);
+        printer.heldFlag = 0x33;
+        printer.askAgain[c.chunk] = c.again;
+        g.w.BtnLogoWrite.click();
+        printer.run();
+        const QByteArray chunkWrite = chunkRequest(c.chunk, packLogoChunk(picture, c.chunk));
+        const auto sends = std::count(printer.requests.begin(), printer.requests.end(), chunkWrite);
+        if (c.stopped) {
+            EXPECT_EQ(sends, LogoRecord::MostAsksPerChunk);
+            ASSERT_EQ(g.dialogs.boxes.size(), 1u);
+            EXPECT_EQ(g.dialogs.boxes[0].text,
+                      QStringLiteral("Kasa ponovo trazi deo loga %1; upis je prekinut.")
+                          .arg(c.chunk + 1));
+            EXPECT_TRUE(g.w.page.enabled());
+            EXPECT_FALSE(g.form.engine.AwaitingReply());
+            EXPECT_EQ(std::count(printer.requests.begin(), printer.requests.end(),
+                                 QByteArray::fromHex("5f5001cc0d")),
+                      0);
+            continue;
+        }
+        EXPECT_EQ(sends, c.again + 1);
+        EXPECT_TRUE(g.dialogs.boxes.empty());
+        EXPECT_EQ(g.w.edtStatus.text(), WriteDoneText);
+    }
+}
+
 TEST_F(LogoWriteTest, GivingUpClearsTheFlagStepSoTheNextWriteStartsAfresh) {
     f.w.BtnLogoWrite.click();
     f.port.deliver(shortFrame(0xDF));
     f.port.deliver(shortFrame(Code::WriteLogoFlag));
-    EXPECT_TRUE(f.form.engine.LogoFlagSent);
+    EXPECT_TRUE(f.form.logo.LogoFlagSent);
     f.clock.advance(4 * TransactionEngine::ReplyTimeoutMs);
     ASSERT_EQ(f.dialogs.boxes.size(), 1u);
-    EXPECT_FALSE(f.form.engine.LogoFlagSent);
+    EXPECT_FALSE(f.form.logo.LogoFlagSent);
     EXPECT_TRUE(f.w.page.enabled());
 
     f.w.BtnLogoWrite.click();
+    EXPECT_TRUE(f.answerBarrier()) << "the given-up flag write may still be answered";
     f.port.deliver(shortFrame(0xDF));
     f.port.deliver(shortFrame(Code::WriteLogoFlag));
     EXPECT_EQ(f.port.writes.back(), QByteArray::fromHex("5f5001330d"));
 }
 
-TEST_F(LogoWriteTest, DuplicateFlagRepliesNeverStartAnotherFlagWrite) {
+// A printer that answers everything twice: the copy of the last chunk's 0x50 passes for the
+// flag's answer, so only the read-back shows whether the flag was taken.
+TEST_F(LogoWriteTest, CopiedFlagAnswersAreCaughtByTheReadBack) {
     f.port.deliver(shortFrame(Code::WriteLogoFlag));
     EXPECT_TRUE(f.port.writes.empty()) << "no write runs: a stray 0x50 is ignored";
 
-    f.w.BtnLogoWrite.click();
-    for (int m = 1; m < ChunkCount; ++m) {
-        f.port.deliver(shortFrame(uint8_t(Code::WriteLogoChunk + m)));
+    for (const bool flagTaken : {true, false}) {
+        SCOPED_TRACE(flagTaken ? "flag taken" : "flag request lost");
+        FormFixture g;
+        g.enterServiceMode();
+        g.w.chbLogo.userToggle(true);
+        g.w.chbLogo.userToggle(false);
+        g.w.imgGraphLogo.setImage(whitePicture());
+        g.w.BtnLogoWrite.click();
+        for (int m = 1; m < ChunkCount; ++m) {
+            g.port.deliver(shortFrame(uint8_t(Code::WriteLogoChunk + m)));
+        }
+        for (int copy = 0; copy < 4; ++copy) {
+            g.port.deliver(shortFrame(Code::WriteLogoFlag));
+        }
+        EXPECT_EQ(std::count(g.port.writes.begin(), g.port.writes.end(),
+                             QByteArray::fromHex("5f5001330d")),
+                  1);
+        EXPECT_NE(g.w.edtStatus.text(), WriteDoneText) << "not before the read-back";
+        for (int m = 0; m < ChunkCount; ++m) {
+            g.port.deliver(chunkReply(m, LogoChunk{}));
+        }
+        g.port.deliver(FormFixture::frame(Code::ReadLogoFlag, {uint8_t(flagTaken ? 0x33 : 0xCC)}));
+        if (flagTaken) {
+            EXPECT_EQ(g.w.edtStatus.text(), WriteDoneText);
+            EXPECT_TRUE(g.dialogs.boxes.empty());
+        } else {
+            ASSERT_EQ(g.dialogs.boxes.size(), 1u);
+            EXPECT_EQ(g.dialogs.boxes[0].text,
+                      QStringLiteral("Oznaka stampanja loga nije upisana u kasu."));
+            EXPECT_FALSE(g.w.chbLogo.checked()) << "the box keeps what the user asked";
+        }
+        EXPECT_FALSE(g.form.engine.AwaitingReply());
     }
-    // A printer that answers everything twice.
-    for (int copy = 0; copy < 2; ++copy) {
-        f.port.deliver(shortFrame(Code::WriteLogoFlag));
-    }
-    f.port.deliver(shortFrame(Code::WriteLogoFlag));
-    f.port.deliver(shortFrame(Code::WriteLogoFlag));
-    const auto flagWrites =
-        std::count(f.port.writes.begin(), f.port.writes.end(), QByteArray::fromHex("5f5001330d"));
-    EXPECT_EQ(flagWrites, 1);
-    EXPECT_EQ(f.w.edtStatus.text(), WriteDoneText);
-    EXPECT_FALSE(f.form.engine.AwaitingReply);
 }
 
 // --- Buttons and the print box ------------------------------------------------------------

@@ -129,6 +129,8 @@ TEST(ServiceMode, ButtonTableColumns) {
     checkColumn(f, &ButtonExpectation::left, [&] {
         f.form.serviceMode.InServiceMode = true;
         f.form.serviceMode.BtnServiceModeClick();
+        // Identical answers before may be the line's copies: a barrier may go first.
+        f.answerBarrier();
         f.port.deliverHex("5f10000d");
     });
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "link/encodings.h"
 #include "link/messages.h"
 #include "tests/support/form_fixture.h"
 
@@ -112,8 +115,96 @@ TEST_P(TaxRatesLocales, ReadBackWriteSendsTheSameRecord) {
     EXPECT_EQ(f.w.PBar.position(), 0);
     EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Upis u toku. Molimo sacekajte..."));
     f.port.deliver(FormFixture::frame(0x75, {0}));
+    // The record is read back before success is shown.
+    EXPECT_EQ(f.port.lastWrite(), QByteArray::fromHex("5f7000000d"));
+    EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Provera upisa u toku..."));
+    f.port.deliver(back.reply());
     EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uspesno upisani podaci"));
     EXPECT_TRUE(f.w.page.enabled());
+    EXPECT_TRUE(f.w.btnTGWrite.enabled()) << "the read-back opens the write again";
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+}
+
+// What the printer holds after the write is compared with what was sent; the box names each
+// part that differs, and the controls keep what the user asked for.
+TEST_P(TaxRatesLocales, WriteIsVerifiedByReadingTheRecordBack) {
+    struct Case {
+        const char* what;
+        std::function<void(Record&)> change;  // how the printer's record differs
+        QString differs;                      // empty: it does not
+    };
+    const QString a = TaxLetters()[0];
+    const QString e = TaxLetters()[4];
+    const Case cases[] = {
+        {"held as sent", [](Record&) {}, {}},
+        {"rate A", [](Record& r) { r.rates[0] = 1700; }, QStringLiteral("stopa %1").arg(a)},
+        {"rates A and E",
+         [](Record& r) {
+             r.rates[0] = 1700;
+             r.rates[4] = 0;
+         },
+         QStringLiteral("stopa %1 i stopa %2").arg(a, e)},
+        {"the minute", [](Record& r) { r.minute = 46; }, QStringLiteral("vreme")},
+        {"rate A and the date",
+         [](Record& r) {
+             r.rates[0] = 1700;
+             r.day = 22;
+         },
+         QStringLiteral("stopa %1 i datum").arg(a)},
+        {"the date and the hour",
+         [](Record& r) {
+             r.day = 22;
+             r.hour = 9;
+         },
+         QStringLiteral("datum i vreme")},
+        {"the print flag", [](Record& r) { r.print = 0; }, QStringLiteral("oznake")},
+        {"the text", [](Record& r) { r.text = "PIB 7654321"; }, QStringLiteral("tekst")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Record r;
+        r.rates = {1800, 850, 2000, 0xFFFF, 1000, 0, 1, 2000, 1234};
+        r.print = 1;
+        r.text = "PIB 1234567";
+        FormFixture f(GetParam().regional);
+        readRecord(f, r);
+        QStringList cells;
+        for (int i = 1; i <= 9; ++i) {
+            cells << f.w.sgTaxGroups.cell(1, i);
+        }
+        f.w.btnTGWrite.click();
+        ASSERT_EQ(f.port.lastWrite(), r.request());
+        f.port.deliver(FormFixture::frame(0x75, {0}));
+        ASSERT_EQ(f.port.lastWrite(), QByteArray::fromHex("5f7000000d"));
+        Record held = r;
+        c.change(held);
+        f.port.deliver(held.reply());
+        EXPECT_TRUE(f.w.page.enabled());
+        EXPECT_TRUE(f.w.btnTGWrite.enabled());
+        QStringList after;
+        for (int i = 1; i <= 9; ++i) {
+            after << f.w.sgTaxGroups.cell(1, i);
+        }
+        EXPECT_EQ(after, cells) << "the grid keeps what the user asked";
+        EXPECT_EQ(f.w.dtpTaxGroups.date(), QDate(2026, 12, 21));
+        EXPECT_EQ(f.w.dtpTGTime.time(), QTime(18, 45));
+        if (c.differs.isEmpty()) {
+            EXPECT_TRUE(f.dialogs.boxes.empty());
+            EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uspesno upisani podaci"));
+            continue;
+        }
+        ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+        EXPECT_EQ(
+            f.dialogs.boxes[0].text,
+            QStringLiteral("Poreske stope nisu upisane u kasu; razlikuje se: %1.").arg(c.differs));
+        EXPECT_NE(f.w.edtStatus.text(), QStringLiteral("Uspesno upisani podaci"));
+
+        // A second click repeats the same write.
+        f.port.writes.clear();
+        f.w.btnTGWrite.click();
+        ASSERT_EQ(f.port.writes.size(), 1u);
+        EXPECT_EQ(f.port.writes[0], r.request());
+    }
 }
 
 TEST_P(TaxRatesLocales, WrittenRateValues) {

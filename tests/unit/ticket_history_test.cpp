@@ -198,7 +198,8 @@ TEST(TicketHistory, ShortReplyReadsItsMissingFieldsAsZero) {
     FormFixture f;
     f.enterServiceMode();
     startRead(f, "1", "1");
-    f.port.deliver(FormFixture::frame(Code::ReadTicket, {1, 0}));
+    // The number and one more byte (the number alone is the request's echo).
+    f.port.deliver(FormFixture::frame(Code::ReadTicket, {1, 0, 0}));
     const Grid& g = f.w.sgKarte;
     EXPECT_EQ(g.cell(0, 1), QStringLiteral("1"));
     EXPECT_EQ(g.cell(1, 1), QStringLiteral("0.0.0"));

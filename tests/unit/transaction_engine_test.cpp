@@ -10,6 +10,33 @@ namespace {
 const QString NoReply =
     QStringLiteral("Nema odziva sa komunikacionog porta.Molimo proverite prikljucke.");
 
+const QByteArray ClockRequest = QByteArray::fromHex("5f60000d");
+
+// The clock's answer: minute, hour, day, month, year - 2000.
+QByteArray clockReply(uint8_t minute = 30) {
+    return FormFixture::frame(Code::ReadClock, {minute, 18, 21, 12, 26});
+}
+
+QByteArray lowHigh(int n) {
+    QByteArray b;
+    b.append(static_cast<char>(n & 0xFF));
+    b.append(static_cast<char>(n >> 8));
+    return b;
+}
+
+// The barrier: an article read of `n`.
+QByteArray barrier(int n) {
+    return FormFixture::frame(Code::ReadArticle, lowHigh(n));
+}
+
+// The printer's answer to an article read of `n`: number, 32 name bytes, spare, tax, price.
+QByteArray articleAnswer(int n) {
+    QByteArray payload = lowHigh(n);
+    payload.append(QByteArray(32, '\0'));
+    payload.append(QByteArray::fromHex("0000e8030000"));
+    return FormFixture::frame(Code::ReadArticle, payload);
+}
+
 // An engine with a handler for the clock read that records each accepted reply.
 class EngineTest : public ::testing::Test {
   protected:
@@ -23,6 +50,15 @@ class EngineTest : public ::testing::Test {
     TransactionEngine& engine() { return f.form.engine; }
     void sendClockRead() {
         f.form.run([this] { engine().SendCommand(Code::ReadClock, 4); });
+    }
+    // An article read of `n`, answered only by a reply naming `n`.
+    void sendArticleRead(int n) {
+        f.form.run([this, n] {
+            engine().TxFrame[3] = static_cast<uint8_t>(n & 0xFF);
+            engine().TxFrame[4] = static_cast<uint8_t>(n >> 8);
+            engine().SendCommand(Code::ReadArticle, 6,
+                                 answeredByRecord(Code::ReadArticle, static_cast<uint16_t>(n), 2));
+        });
     }
 
     FormFixture f;
@@ -58,11 +94,13 @@ TEST_F(EngineTest, LateReplyAfterResendIsAcceptedAndItsCopyDiscarded) {
     sendClockRead();
     f.clock.advance(7000);
     EXPECT_EQ(f.port.writes.size(), 2u);
-    f.port.deliverHex("5f60000d");
+    EXPECT_EQ(engine().RetryCount(), 1);
+    f.port.deliver(clockReply());
     EXPECT_EQ(accepted, 1);
     EXPECT_TRUE(f.w.page.enabled());
     EXPECT_TRUE(f.w.LedRec.lit());
-    f.port.deliverHex("5f60000d");
+    EXPECT_EQ(engine().state(), LinkState::Uncertain) << "the copy is still owed";
+    f.port.deliver(clockReply());
     EXPECT_EQ(accepted, 1);
     EXPECT_EQ(f.form.engine.DiscardedReplies, 1);
     f.clock.advance(30000);
@@ -74,7 +112,8 @@ TEST_F(EngineTest, ReplyAfterGiveUpIsDiscarded) {
     sendClockRead();
     f.clock.advance(20000);
     ASSERT_EQ(f.dialogs.boxes.size(), 1u);
-    f.port.deliverHex("5f60000d");
+    EXPECT_FALSE(engine().AwaitingReply());
+    f.port.deliver(clockReply());
     EXPECT_EQ(accepted, 0);
     EXPECT_EQ(f.form.engine.DiscardedReplies, 1);
 }
@@ -88,9 +127,9 @@ QByteArray companyLineReply(int line, const char* text) {
     return FormFixture::frame(Code::ReadCompanyLine, payload);
 }
 
-// A printer busy past the reply timer answers both copies of the request for line 3; the second
-// copy arrives after the request for line 4 went out and is discarded, so every row holds its
-// own line and the chain runs once.
+// A printer busy past the reply timer answers both copies of the request for line 3; the request
+// for line 4 waits behind a barrier, the second copy arrives before the barrier's answer and is
+// discarded, so every row holds its own line and the chain runs once.
 TEST_F(EngineTest, LateCopyAfterTheNextRequestIsDiscarded) {
     f.w.btnCompanyRead.click();
     f.port.deliver(companyLineReply(1, "Jedan"));
@@ -98,13 +137,15 @@ TEST_F(EngineTest, LateCopyAfterTheNextRequestIsDiscarded) {
     f.clock.advance(5000);
     ASSERT_EQ(f.port.writes.size(), 4u) << "line 3 sent twice";
     f.port.deliver(companyLineReply(3, "Tri"));
-    EXPECT_EQ(f.port.lastWrite(), FormFixture::frame(Code::ReadCompanyLine, {4}));
+    EXPECT_EQ(f.port.lastWrite(), barrier(3000));
     f.port.deliver(companyLineReply(3, "Tri"));
     EXPECT_EQ(f.port.writes.size(), 5u) << "the copy sends nothing";
+    f.port.deliver(articleAnswer(3000));
+    EXPECT_EQ(f.port.lastWrite(), FormFixture::frame(Code::ReadCompanyLine, {4}));
     for (int line = 4; line <= 20; ++line) {
         f.port.deliver(companyLineReply(line, QByteArray::number(line).constData()));
     }
-    EXPECT_EQ(f.port.writes.size(), 21u);
+    EXPECT_EQ(f.port.writes.size(), 22u);
     EXPECT_EQ(f.w.names.cell(1, 3), QStringLiteral("Tri"));
     EXPECT_EQ(f.w.names.cell(1, 4), QStringLiteral("4"));
     EXPECT_EQ(f.w.names.cell(1, 20), QStringLiteral("20"));
@@ -113,14 +154,18 @@ TEST_F(EngineTest, LateCopyAfterTheNextRequestIsDiscarded) {
 
 // After a cancel the receiver may start inside a payload; a frame that lines up there by chance
 // (5F 00 00 0D passes the enter reply's test) answers nothing, so it shows no box and leaves the
-// reply timer of the real request running.
+// reply timer of the real request running, before the barrier's answer and after it.
 TEST_F(EngineTest, FalseFrameInsideAPayloadIsNeverTaken) {
     f.w.btnCompanyRead.click();
     f.port.deliverHex("5f3026");  // the head of a reply, then the line is cut
     f.w.BtnOtkaz.setVisible(true);
     f.w.BtnOtkaz.click();
     f.w.btnCompanyRead.click();
-    f.port.deliverHex("41");  // thrown away after the cancel
+    EXPECT_EQ(f.port.lastWrite(), barrier(3000));
+    f.port.deliverHex("41");
+    f.port.deliverHex("5f00000d");
+    f.port.deliver(articleAnswer(3000));
+    EXPECT_EQ(f.port.lastWrite(), FormFixture::frame(Code::ReadCompanyLine, {1}));
     f.port.deliverHex("5f00000d5f30");
     EXPECT_TRUE(f.dialogs.boxes.empty());
     EXPECT_TRUE(f.form.engine.replyTimer().isEnabled());
@@ -142,54 +187,66 @@ TEST_F(EngineTest, FramesInOnePieceAreEachHandled) {
     EXPECT_FALSE(f.w.page.enabled());
 }
 
-// A refused request that was sent twice is refused twice: the user sees one box.
-TEST_F(EngineTest, CopyOfARefusalShowsNoSecondBox) {
-    sendClockRead();
-    f.clock.advance(5000);
+// A refusal answers the request in flight and ends it; a refusal with nothing in flight (a copy,
+// or one after a give-up) is shown all the same and sends nothing.
+TEST_F(EngineTest, RefusalAnswersTheRequestAndAStrayOneIsStillShown) {
+    std::vector<TransferOutcome> ends;
+    engine().transferEnded.connect([&](TransferOutcome o) { ends.push_back(o); });
     const QByteArray refusal =
         FormFixture::frame(Code::RefusalTryAgain, {familyHigh(), familyLow()});
-    f.port.deliver(refusal);
+    sendClockRead();
+    f.clock.advance(5000);
     f.port.deliver(refusal);
     ASSERT_EQ(f.dialogs.boxes.size(), 1u);
     EXPECT_EQ(f.dialogs.boxes[0].text, QStringLiteral("Pokusajte ponovo!!!"));
+    EXPECT_FALSE(engine().AwaitingReply());
+    EXPECT_EQ(ends, std::vector<TransferOutcome>{TransferOutcome::Refused});
+    f.port.deliver(refusal);
+    ASSERT_EQ(f.dialogs.boxes.size(), 2u);
+    EXPECT_EQ(ends.size(), 1u) << "a stray refusal ends no transfer";
+
+    FormFixture g;
+    g.enterServiceMode();
+    g.form.run([&] { g.form.engine.SendCommand(Code::ReadClock, 4); });
+    g.clock.advance(4 * TransactionEngine::ReplyTimeoutMs);
+    ASSERT_EQ(g.dialogs.boxes.size(), 1u);
+    g.port.deliver(refusal);
+    ASSERT_EQ(g.dialogs.boxes.size(), 2u) << "a refusal after a give-up is not dropped";
+    EXPECT_EQ(g.dialogs.boxes[1].text, QStringLiteral("Pokusajte ponovo!!!"));
+    EXPECT_EQ(g.port.writes.size(), 4u);
 }
 
 TEST_F(EngineTest, ReplyInPiecesIsAcceptedOnTheLastPiece) {
     sendClockRead();
     f.port.deliverHex("5f");
     f.port.deliverHex("60");
+    f.port.deliverHex("051e12");
     EXPECT_EQ(accepted, 0);
-    f.port.deliverHex("000d");
+    f.port.deliverHex("150c1a0d");
     EXPECT_EQ(accepted, 1);
     EXPECT_EQ(f.form.engine.RxCount, 0);
 }
 
-TEST_F(EngineTest, CancelThrowsAwayTheNextPiece) {
+TEST_F(EngineTest, CancelEndsTheExchangeAndItsLateAnswersAreDiscarded) {
+    std::vector<TransferOutcome> ends;
+    engine().transferEnded.connect([&](TransferOutcome o) { ends.push_back(o); });
     sendClockRead();
+    f.w.PBar.setPosition(5);
     f.w.BtnOtkaz.setVisible(true);
     f.w.BtnOtkaz.click();
     EXPECT_TRUE(f.w.page.enabled());
     EXPECT_FALSE(f.w.BtnOtkaz.visible());
-    f.w.PBar.setPosition(5);
-    f.port.deliverHex("5f60000d");
-    EXPECT_EQ(accepted, 0);
     EXPECT_EQ(f.w.PBar.position(), 0);
-    EXPECT_FALSE(f.form.engine.CancelRequested);
-    f.port.deliverHex("5f60000d");
+    EXPECT_FALSE(engine().AwaitingReply());
+    EXPECT_FALSE(engine().replyTimer().isEnabled());
+    EXPECT_EQ(ends, std::vector<TransferOutcome>{TransferOutcome::Cancelled});
+    f.port.deliver(clockReply());
+    f.port.deliver(clockReply());
     EXPECT_EQ(accepted, 0) << "nothing continues a cancelled exchange";
-}
-
-TEST_F(EngineTest, CancelThenOtherExchangeIsAnsweredAfterItsFirstResend) {
-    sendClockRead();
-    f.w.BtnOtkaz.setVisible(true);
-    f.w.BtnOtkaz.click();
-    sendClockRead();
-    f.port.deliverHex("5f60000d");
-    EXPECT_EQ(accepted, 0);
-    f.clock.advance(5000);
-    EXPECT_EQ(f.port.writes.size(), 3u);
-    f.port.deliverHex("5f60000d");
-    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(engine().DiscardedReplies, 2);
+    f.clock.advance(60000);
+    EXPECT_EQ(f.port.writes.size(), 1u);
+    EXPECT_TRUE(f.dialogs.boxes.empty());
 }
 
 TEST_F(EngineTest, JunkShowsItsPrintableBytesAndIsDropped) {
@@ -199,7 +256,7 @@ TEST_F(EngineTest, JunkShowsItsPrintableBytesAndIsDropped) {
     EXPECT_EQ(f.form.engine.RxCount, 0);
     f.port.deliverHex("c0ff");
     EXPECT_EQ(f.w.edtStatus.text(), QString(QChar(0x0410)) + QChar(0x044F));
-    f.port.deliverHex("5f60000d");
+    f.port.deliver(clockReply());
     EXPECT_EQ(accepted, 1);
 }
 
@@ -207,7 +264,7 @@ TEST_F(EngineTest, OverLengthFrameIsResetSoTheNextFrameStartsClean) {
     sendClockRead();
     f.port.deliverHex("5f600000000000");
     EXPECT_EQ(f.form.engine.RxCount, 0);
-    f.port.deliverHex("5f60000d");
+    f.port.deliver(clockReply());
     EXPECT_EQ(accepted, 1);
 }
 
@@ -222,8 +279,8 @@ TEST_F(EngineTest, StaleBytesOfADiscardedFrameNeverReachAHandler) {
     f.port.deliverHex("5f600100111111111111");
     EXPECT_EQ(f.form.engine.RxCount, 0);
     // ... and the shorter reply that overwrites its head must not see them.
-    f.port.deliverHex("5f60000d");
-    EXPECT_EQ(seen, (std::vector<uint8_t>{0x0D, 0x00}));
+    f.port.deliverHex("5f6001aa0d");
+    EXPECT_EQ(seen, (std::vector<uint8_t>{0xAA, 0x00}));
 }
 
 TEST_F(EngineTest, PiecesBeyondTheBufferNeverWritePastIt) {
@@ -265,7 +322,7 @@ TEST_F(EngineTest, LampsGoOutHalfASecondAfterLighting) {
     EXPECT_TRUE(f.w.LedTrans.lit());
     f.clock.advance(1);
     EXPECT_FALSE(f.w.LedTrans.lit());
-    f.port.deliverHex("5f60000d");
+    f.port.deliver(clockReply());
     EXPECT_TRUE(f.w.LedRec.lit());
     f.clock.advance(500);
     EXPECT_FALSE(f.w.LedRec.lit());
@@ -298,6 +355,395 @@ TEST_F(EngineTest, ResendIsTheWholeFrameEvenWith260Bytes) {
     ASSERT_EQ(f.port.writes.size(), 2u);
     EXPECT_EQ(f.port.writes[0].size(), 260);
     EXPECT_EQ(f.port.writes[1], f.port.writes[0]);
+}
+
+// --- The barrier --------------------------------------------------------------------------
+
+void sendClockReadOn(FormFixture& f) {
+    f.form.run([&f] { f.form.engine.SendCommand(Code::ReadClock, 4); });
+}
+
+void cancelOn(FormFixture& f) {
+    f.w.BtnOtkaz.setVisible(true);
+    f.w.BtnOtkaz.click();
+}
+
+// Each way the printer may be left owing answers, from an idle line in service mode.
+struct Uncertainty {
+    const char* name;
+    void (*cause)(FormFixture& f);
+};
+
+const Uncertainty Causes[] = {
+    {"answered after a re-send",
+     [](FormFixture& f) {
+         sendClockReadOn(f);
+         f.clock.advance(TransactionEngine::ReplyTimeoutMs);
+         f.port.deliver(clockReply());
+     }},
+    {"given up",
+     [](FormFixture& f) {
+         sendClockReadOn(f);
+         f.clock.advance(4 * TransactionEngine::ReplyTimeoutMs);
+         ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+     }},
+    {"cancelled",
+     [](FormFixture& f) {
+         sendClockReadOn(f);
+         cancelOn(f);
+     }},
+    {"port opened again",
+     [](FormFixture& f) {
+         f.w.BtnCom.click();
+         f.w.BtnCom.click();
+     }},
+    {"port opened again while a request was in flight",
+     [](FormFixture& f) {
+         sendClockReadOn(f);
+         f.w.BtnCom.click();
+         f.w.BtnCom.click();
+         f.port.deliver(clockReply());
+     }},
+};
+
+class BarrierTest : public EngineTest, public ::testing::WithParamInterface<Uncertainty> {
+  protected:
+    void causeUncertainty() {
+        GetParam().cause(f);
+        ASSERT_EQ(engine().state(), LinkState::Uncertain);
+        f.port.writes.clear();
+        f.dialogs.boxes.clear();
+        accepted = 0;
+    }
+};
+
+// The next request waits behind the barrier; the parked request goes out byte-exact once the
+// barrier is answered, and the line is clean again after its answer.
+TEST_P(BarrierTest, NextRequestWaitsBehindTheBarrier) {
+    causeUncertainty();
+    const int barriersBefore = engine().BarriersSent;
+    std::vector<QByteArray> barriers;
+    engine().linkEvent.connect([&](LinkEvent e, const QByteArray& bytes) {
+        if (e == LinkEvent::Barrier) {
+            barriers.push_back(bytes);
+        }
+    });
+    sendClockRead();
+    ASSERT_EQ(f.port.writes.size(), 1u);
+    EXPECT_EQ(f.port.writes[0], barrier(3000));
+    EXPECT_EQ(barriers, std::vector<QByteArray>{barrier(3000)});
+    EXPECT_EQ(engine().BarriersSent, barriersBefore + 1);
+    EXPECT_EQ(engine().state(), LinkState::Draining);
+    EXPECT_TRUE(engine().AwaitingReply());
+    EXPECT_FALSE(f.w.page.enabled());
+
+    f.port.deliver(articleAnswer(3000));
+    ASSERT_EQ(f.port.writes.size(), 2u);
+    EXPECT_EQ(f.port.writes[1], ClockRequest);
+    EXPECT_EQ(engine().state(), LinkState::Awaiting);
+    EXPECT_EQ(accepted, 0);
+    f.port.deliver(clockReply());
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(engine().state(), LinkState::Idle);
+    EXPECT_TRUE(f.w.page.enabled());
+
+    sendClockRead();
+    ASSERT_EQ(f.port.writes.size(), 3u);
+    EXPECT_EQ(f.port.writes[2], ClockRequest) << "no second barrier on a clean line";
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+}
+
+// Whatever comes before the barrier's answer is discarded: late answers to the old request, a
+// stale refusal, a stale answer naming a later record, another article's answer.
+TEST_P(BarrierTest, FramesBeforeTheBarriersAnswerAreDiscarded) {
+    causeUncertainty();
+    int reports = 0;
+    engine().setReplyHandler(Code::ReadDailyReport, [&](uint8_t) {
+        engine().AcceptReply();
+        ++reports;
+    });
+    // A daily report read of 1 that a later report answers (the one asked for may not exist).
+    f.form.run([&] {
+        engine().TxFrame[3] = 1;
+        engine().TxFrame[4] = 0;
+        engine().SendCommand(Code::ReadDailyReport, 6,
+                             answeredByRecordFrom(Code::ReadDailyReport, 1));
+    });
+    ASSERT_EQ(f.port.lastWrite(), barrier(3000));
+    const QByteArray stale[] = {
+        clockReply(),
+        FormFixture::frame(Code::RefusalTryAgain, {familyHigh(), familyLow()}),
+        FormFixture::frame(Code::RefusalAmountPending, {familyHigh(), familyLow()}),
+        FormFixture::frame(Code::ReadDailyReport, {15, 0, 1, 2, 3}),
+        articleAnswer(2999),
+    };
+    for (const QByteArray& frame : stale) {
+        f.port.deliver(frame);
+    }
+    EXPECT_EQ(accepted, 0);
+    EXPECT_EQ(reports, 0);
+    EXPECT_TRUE(f.dialogs.boxes.empty()) << "a stale refusal shows nothing";
+    EXPECT_EQ(f.port.writes.size(), 1u);
+    EXPECT_EQ(engine().state(), LinkState::Draining);
+    EXPECT_TRUE(engine().replyTimer().isEnabled());
+
+    f.port.deliver(articleAnswer(3000));
+    EXPECT_EQ(f.port.lastWrite(), FormFixture::frame(Code::ReadDailyReport, {1, 0}));
+    f.port.deliver(FormFixture::frame(Code::ReadDailyReport, {1, 0, 1, 2, 3}));
+    EXPECT_EQ(reports, 1);
+}
+
+// A barrier that goes unanswered is re-sent; the printer then answers it twice, and the copy,
+// naming the barrier's number, answers nothing after it.
+TEST_P(BarrierTest, ResentBarrierAndItsCopyAreRecognised) {
+    causeUncertainty();
+    sendClockRead();
+    f.clock.advance(TransactionEngine::ReplyTimeoutMs);
+    ASSERT_EQ(f.port.writes.size(), 2u);
+    EXPECT_EQ(f.port.writes[1], barrier(3000)) << "re-sent as it was";
+    f.port.deliver(articleAnswer(3000));
+    ASSERT_EQ(f.port.writes.size(), 3u);
+    EXPECT_EQ(f.port.writes[2], ClockRequest);
+    f.port.deliver(articleAnswer(3000));
+    EXPECT_EQ(f.port.writes.size(), 3u) << "no second barrier";
+    EXPECT_EQ(engine().state(), LinkState::Awaiting);
+    f.port.deliver(clockReply());
+    EXPECT_EQ(accepted, 1);
+    sendClockRead();
+    EXPECT_EQ(f.port.lastWrite(), ClockRequest);
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+}
+
+// A barrier never answered ends the parked request's transfer with the no-reply box; nothing
+// else goes out, late answers revive nothing, and the next request gets a new barrier.
+TEST_P(BarrierTest, GivenUpBarrierShowsTheBoxAndSendsNothingElse) {
+    causeUncertainty();
+    std::vector<TransferOutcome> ends;
+    engine().transferEnded.connect([&](TransferOutcome o) { ends.push_back(o); });
+    sendClockRead();
+    f.clock.advance(4 * TransactionEngine::ReplyTimeoutMs);
+    ASSERT_EQ(f.port.writes.size(), 4u);
+    for (const QByteArray& sent : f.port.writes) {
+        EXPECT_EQ(sent, barrier(3000));
+    }
+    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(f.dialogs.boxes[0].text, NoReply);
+    EXPECT_EQ(ends, std::vector<TransferOutcome>{TransferOutcome::NoReply});
+    EXPECT_EQ(engine().state(), LinkState::Uncertain);
+    EXPECT_TRUE(f.w.page.enabled());
+    f.port.deliver(articleAnswer(3000));
+    f.port.deliver(clockReply());
+    f.clock.advance(60000);
+    EXPECT_EQ(f.port.writes.size(), 4u);
+    EXPECT_EQ(accepted, 0);
+    EXPECT_EQ(f.dialogs.boxes.size(), 1u);
+
+    sendClockRead();
+    EXPECT_EQ(f.port.lastWrite(), barrier(2999));
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, BarrierTest, ::testing::ValuesIn(Causes),
+                         [](const ::testing::TestParamInfo<Uncertainty>& info) {
+                             QString name = QString::fromLatin1(info.param.name);
+                             name.replace(QLatin1Char(' '), QLatin1Char('_'));
+                             name.remove(QLatin1Char('-'));
+                             return name.toStdString();
+                         });
+
+// The barrier names no article whose read answer may still come, nor the one parked behind it.
+TEST(EngineBarrierNumber, SkipsOwedAndParkedArticles) {
+    enum class Before { Cancel, GiveUp, ResendAnswered };
+    struct Case {
+        const char* name;
+        Before before;
+        int first;  // the article read that leaves the line uncertain
+        int parked;
+        int expected;
+    };
+    const Case cases[] = {
+        {"the parked read names the first choice", Before::Cancel, 7, 3000, 2999},
+        {"a given-up read is owed", Before::GiveUp, 3000, 5, 2999},
+        {"a read answered after a re-send is owed", Before::ResendAnswered, 3000, 5, 2999},
+        {"a cancelled read is owed", Before::Cancel, 3000, 5, 2999},
+        {"owed and parked", Before::GiveUp, 3000, 2999, 2998},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormFixture g;
+        g.enterServiceMode();
+        g.form.engine.setReplyHandler(Code::ReadArticle,
+                                      [&g](uint8_t) { g.form.engine.AcceptReply(); });
+        auto read = [&g](int n) {
+            g.form.run([&g, n] {
+                g.form.engine.TxFrame[3] = static_cast<uint8_t>(n & 0xFF);
+                g.form.engine.TxFrame[4] = static_cast<uint8_t>(n >> 8);
+                g.form.engine.SendCommand(
+                    Code::ReadArticle, 6,
+                    answeredByRecord(Code::ReadArticle, static_cast<uint16_t>(n), 2));
+            });
+        };
+        read(c.first);
+        switch (c.before) {
+            case Before::Cancel:
+                cancelOn(g);
+                break;
+            case Before::GiveUp:
+                g.clock.advance(4 * TransactionEngine::ReplyTimeoutMs);
+                break;
+            case Before::ResendAnswered:
+                g.clock.advance(TransactionEngine::ReplyTimeoutMs);
+                g.port.deliver(articleAnswer(c.first));
+                break;
+        }
+        ASSERT_EQ(g.form.engine.state(), LinkState::Uncertain);
+        g.port.writes.clear();
+        read(c.parked);
+        ASSERT_EQ(g.port.writes.size(), 1u);
+        EXPECT_EQ(g.port.writes[0], barrier(c.expected));
+        g.port.deliver(articleAnswer(c.first));
+        EXPECT_EQ(g.port.writes.size(), 1u) << "an owed answer is not the barrier's";
+        g.port.deliver(articleAnswer(c.expected));
+        EXPECT_EQ(g.port.lastWrite(), barrier(c.parked)) << "the parked read goes out";
+    }
+}
+
+// A line that never lost an answer gets no barrier, however many exchanges it carries.
+TEST_F(EngineTest, CleanLineGetsNoBarrier) {
+    for (int i = 0; i < 5; ++i) {
+        sendClockRead();
+        f.port.deliver(clockReply(static_cast<uint8_t>(30 + i)));
+    }
+    EXPECT_EQ(f.port.writes, std::vector<QByteArray>(5, ClockRequest));
+    EXPECT_EQ(accepted, 5);
+    EXPECT_EQ(engine().BarriersSent, 0);
+    EXPECT_EQ(engine().state(), LinkState::Idle);
+}
+
+// Outside service mode the printer answers only the enter request: it goes out without a
+// barrier, and the line stays uncertain, so the first request in service mode gets one.
+TEST(EngineOutsideServiceMode, EnterRequestGoesOutWithoutABarrier) {
+    FormFixture f;
+    f.w.CBComPort.setText(QStringLiteral("/dev/ttyFAKE"));
+    f.w.BtnCom.click();
+    f.w.BtnCom.click();
+    f.w.BtnCom.click();
+    ASSERT_EQ(f.form.engine.state(), LinkState::Uncertain);
+    f.w.BtnServiceMode.click();
+    const QByteArray enter = FormFixture::frame(Code::EnterService, {familyHigh(), familyLow()});
+    ASSERT_EQ(f.port.writes, std::vector<QByteArray>{enter});
+    EXPECT_EQ(f.form.engine.BarriersSent, 0);
+    f.port.deliver(enter);
+    EXPECT_TRUE(f.form.serviceMode.InServiceMode);
+    EXPECT_EQ(f.form.engine.state(), LinkState::Uncertain);
+    f.w.btnCompanyRead.click();
+    EXPECT_EQ(f.port.lastWrite(), barrier(3000));
+}
+
+// --- Echo -----------------------------------------------------------------------------------
+
+// A frame byte-identical to the request in flight is the line's echo and never its answer,
+// whole or in pieces; only the requests whose real answer may equal them take it.
+TEST(EngineEcho, EchoOfEachKindOfRequestIsDiscarded) {
+    struct Case {
+        const char* name;
+        uint8_t code;
+        QByteArray payload;
+        QByteArray reply;  // the real answer
+        bool echoAnswers;
+    };
+    const QByteArray line(38, 'L');
+    const Case cases[] = {
+        {"clock read", Code::ReadClock, {}, clockReply(), false},
+        {"company line read", Code::ReadCompanyLine, QByteArray(1, '\x01'),
+         FormFixture::frame(Code::ReadCompanyLine, QByteArray(1, '\x01') + line), false},
+        {"company line write", Code::WriteCompanyLine, QByteArray(1, '\x01') + line,
+         FormFixture::frame(Code::WriteCompanyLine, {1}), false},
+        {"article read", Code::ReadArticle, lowHigh(5), articleAnswer(5), false},
+        {"article write", Code::WriteArticle, lowHigh(5) + QByteArray(40, 'A'),
+         FormFixture::frame(Code::WriteArticle, {0, 6}), false},
+        {"logo chunk write", 0xD3, QByteArray(200, '\x55'), FormFixture::frame(0xD3, {3}), false},
+        {"conductor read", Code::ReadConductor, QByteArray(1, '\x02'),
+         FormFixture::frame(Code::ReadConductor, QByteArray(1, '\x02') + QByteArray(20, 'C')),
+         false},
+        {"tax rates read",
+         Code::ReadTaxRates,
+         {},
+         FormFixture::frame(Code::ReadTaxRates, QByteArray(20, '\x01')),
+         false},
+        {"enter", Code::EnterService, QByteArray::fromHex("5441"), {}, true},
+        {"leave", Code::LeaveService, {}, {}, true},
+        {"logo flag write", Code::WriteLogoFlag, QByteArray(1, '\x33'), {}, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool inPieces : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inPieces ? " in pieces" : " whole"));
+            FormFixture f;
+            f.enterServiceMode();
+            TransactionEngine& e = f.form.engine;
+            int answers = 0;
+            const uint8_t slot =
+                (c.code & 0xF0) == Code::WriteLogoChunk ? Code::WriteLogoChunk : c.code;
+            e.setReplyHandler(slot, [&](uint8_t) {
+                e.AcceptReply();
+                ++answers;
+            });
+            const QByteArray request = FormFixture::frame(c.code, c.payload);
+            f.form.run([&] {
+                std::copy(request.begin(), request.end(), e.TxFrame.begin());
+                e.sendBuiltFrame(static_cast<int>(request.size()));
+            });
+            ASSERT_EQ(f.port.lastWrite(), request);
+            if (inPieces) {
+                f.port.deliver(request.left(3));
+                f.port.deliver(request.mid(3));
+            } else {
+                f.port.deliver(request);
+            }
+            if (c.echoAnswers) {
+                EXPECT_EQ(answers, 1);
+                EXPECT_FALSE(e.AwaitingReply());
+                continue;
+            }
+            EXPECT_EQ(answers, 0);
+            EXPECT_TRUE(e.AwaitingReply());
+            EXPECT_TRUE(e.replyTimer().isEnabled());
+            EXPECT_EQ(e.DiscardedReplies, 1);
+            f.port.deliver(c.reply);
+            EXPECT_EQ(answers, 1);
+            EXPECT_FALSE(e.AwaitingReply());
+        }
+    }
+}
+
+// --- The unsolicited 0x96 -------------------------------------------------------------------
+
+// The 0x96 is handled whenever it comes, but it never answers, revives or re-arms a request.
+TEST_F(EngineTest, TotalsClearedNeverRevivesARequest) {
+    const QByteArray cleared = FormFixture::frame(Code::TotalsCleared, {4});
+    sendClockRead();
+    f.port.deliver(cleared);
+    EXPECT_EQ(f.w.ONum.text(), QStringLiteral("4"));
+    EXPECT_TRUE(engine().AwaitingReply()) << "the clock read is still in flight";
+    EXPECT_FALSE(f.w.page.enabled());
+    f.clock.advance(4 * TransactionEngine::ReplyTimeoutMs);
+    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(f.port.writes.size(), 4u);
+
+    f.w.ONum.setText(QString());
+    f.port.deliver(cleared);
+    EXPECT_EQ(f.w.ONum.text(), QStringLiteral("4"));
+    EXPECT_FALSE(engine().AwaitingReply());
+    EXPECT_FALSE(engine().replyTimer().isEnabled());
+    f.clock.advance(60000);
+    EXPECT_EQ(f.port.writes.size(), 4u) << "the given-up request is not sent again";
+    EXPECT_EQ(f.dialogs.boxes.size(), 1u) << "no second no-reply box";
+
+    // While the barrier is in flight a 0x96 does not stand for its answer.
+    sendClockRead();
+    ASSERT_EQ(f.port.lastWrite(), barrier(3000));
+    f.port.deliver(cleared);
+    EXPECT_EQ(engine().state(), LinkState::Draining);
+    EXPECT_EQ(f.port.writes.size(), 5u);
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#include "records/transfer_texts.h"
+
+namespace tarvik {
+
+QString serbianList(const QStringList& items) {
+    if (items.size() <= 1) {
+        return items.value(0);
+    }
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" i ") +
+           items.last();
+}
+
+QString serbianList(const QList<int>& numbers) {
+    QStringList items;
+    for (const int n : numbers) {
+        items << QString::number(n);
+    }
+    return serbianList(items);
+}
+
+QString unfinishedReadText(int read, int total) {
+    return QStringLiteral("Procitano %1 od %2. Upis je moguc tek posle celog citanja.")
+        .arg(read)
+        .arg(total);
+}
+
+}  // namespace tarvik
