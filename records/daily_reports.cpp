@@ -22,6 +22,7 @@ void ReadoutWalk::start() {
     // fill the emptied grid.
     start_ = 1;
     end_ = 0;
+    endedOutsideAt_ = 0;
     if (!c_.service.InServiceMode) {
         return;
     }
@@ -70,6 +71,7 @@ void ReadoutWalk::onReply() {
     // A record after the range ends the read; so does one before it, which has no row (and
     // asking again from there could go round for ever).
     if (n > end_ || n < start_) {
+        endedOutsideAt_ = n;
         e.endTransfer(TransferOutcome::Failed);
         return;
     }
