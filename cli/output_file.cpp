@@ -27,8 +27,11 @@ QString outputFileProblem(const QString& path) {
     }
     const QFileInfo file(path);
     const QFileInfo folder(file.absolutePath());
-    if (!folder.isDir()) {
+    if (!folder.exists()) {
         return problem(QStringLiteral("folder %1 ne postoji").arg(folder.filePath()));
+    }
+    if (!folder.isDir()) {
+        return problem(QStringLiteral("%1 nije folder").arg(folder.filePath()));
     }
     if (!writable(folder.filePath())) {
         return problem(QStringLiteral("nemate pravo upisa u folder %1").arg(folder.filePath()));
