@@ -257,6 +257,7 @@ TEST_F(CliRunsTest, SigtermDuringARestoreToFourPrinters) {
     const std::vector<QJsonObject> records = jsonRecords(out);
     ASSERT_EQ(records.size(), 4u) << out.toStdString();
     const QString trace = readText(path("trace.txt"));
+    std::vector<QStringList> writtenOf;
     for (size_t i = 0; i < 4; ++i) {
         const LoggedSim& sim = *sims[i];
         const QString label = cliLabel(sim.port());
@@ -303,11 +304,15 @@ TEST_F(CliRunsTest, SigtermDuringARestoreToFourPrinters) {
         // The simulator saves its records when the tool leaves service mode.
         EXPECT_TRUE(QFileInfo::exists(path(QString("state%1").arg(i))));
 
-        // What the summary calls written is on the printer as the profile has it; the
-        // conductors, never reached, still differ.
-        const CliRun diff = runCli({"--port", sim.port(), "diff", path("p.json")});
-        EXPECT_EQ(diff.exitCode, 1);
-        for (const QString& part : written) {
+        writtenOf.push_back(written);
+    }
+    // What the summaries call written is on the printers as the profile has it; the
+    // conductors, never reached, still differ.
+    const CliRun diff = runCli(args + QStringList{"diff", path("p.json")});
+    EXPECT_EQ(diff.exitCode, 1);
+    for (size_t i = 0; i < 4; ++i) {
+        const QString label = cliLabel(sims[i]->port());
+        for (const QString& part : writtenOf[i]) {
             EXPECT_FALSE(diff.out.contains(label + QStringLiteral(": ") + part))
                 << part.toStdString() << diff.out.toStdString();
         }
