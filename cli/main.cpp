@@ -48,8 +48,6 @@ int main(int argc, char* argv[]) {
         qputenv("QT_NO_GLIB", "1");
     }
     QCoreApplication app(argc, argv);
-    // From here on a signal stops the run in order (see below), also while ports are opened.
-    Interrupts interrupts;
     Arguments args;
     const auto error = parseArguments(app.arguments().mid(1), args);
     if (args.help) {
@@ -74,6 +72,8 @@ int main(int argc, char* argv[]) {
             return UsageOrFile;
         }
     }
+    // From here on a signal stops the run in order (see below), also while ports are opened.
+    Interrupts interrupts;
     QtRegional regional;
     Jobs jobs;
     int running = 0;
@@ -92,7 +92,7 @@ int main(int argc, char* argv[]) {
             if (received == 1) {
                 job->interrupt(QLatin1String(Interrupts::name(signal)));
             } else {
-                job->stopNow();
+                job->stopNow(QLatin1String(Interrupts::name(signal)));
             }
         }
     };

@@ -81,13 +81,11 @@ void PrinterJob::interrupt(const QString& signalName) {
     }
 }
 
-void PrinterJob::stopNow() {
+void PrinterJob::stopNow(const QString& signalName) {
     if (closing_) {
         return;
     }
-    if (!interrupted_) {
-        interrupt(QStringLiteral("SIGINT"));
-    }
+    interrupt(signalName);
     holding_.release();
     stopInterrupted();
 }

@@ -61,7 +61,7 @@ class PrinterJob {
     // mode as on a normal end.
     void interrupt(const QString& signalName);
     // A second signal: leaves service mode and closes the port at once.
-    void stopNow();
+    void stopNow(const QString& signalName);
 
     // The port's base name, for messages and %p.
     const QString& label() const { return label_; }

@@ -320,6 +320,42 @@ TEST_F(CliRunsTest, SigtermDuringARestoreToFourPrinters) {
     }
 }
 
+// Against a printer that answers only the enter request: the first signal waits for the next
+// request's re-send time-out (the re-send is held back), a second one ends at once, before any
+// re-send. Both leave service mode.
+TEST_F(CliRunsTest, ASecondSignalEndsAtOnceAndStillLeavesServiceMode) {
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "two signals" : "one signal");
+        const QString log = path(twice ? "twice.log" : "once.log");
+        SimulatorProcess silent({"--faults-from", "2", "--drop-every", "1", "--log", log});
+        const QString trace = path(twice ? "twice.txt" : "once.txt");
+        QProcess cli;
+        cli.start(QStringLiteral(TARVIK_CLI_PATH),
+                  {"--port", silent.portName(), "--trace", trace, "state", path("s.csv")});
+        ASSERT_TRUE(cli.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (!readText(trace).contains(QStringLiteral(" -> C1 ")) && waited.elapsed() < 30000) {
+            QThread::msleep(10);
+        }
+        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        if (twice) {
+            ::kill(static_cast<pid_t>(cli.processId()), SIGHUP);
+        }
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        EXPECT_EQ(cli.exitCode(), 130);
+        const QString text = readText(trace);
+        EXPECT_EQ(text.count(QStringLiteral("== re-send")), twice ? 0 : 1) << text.toStdString();
+        // The request went out once (its re-send was held back), then the leave request.
+        EXPECT_EQ(text.count(QStringLiteral(" -> C1 ")), 1);
+        EXPECT_TRUE(text.contains(QStringLiteral(" -> 10 "))) << text.toStdString();
+        EXPECT_TRUE(readText(log).contains(QStringLiteral("RX 5F 10 00 0D")));
+        EXPECT_TRUE(QString::fromLocal8Bit(cli.readAllStandardError())
+                        .contains(QStringLiteral("prekinuto signalom SIGINT")));
+        EXPECT_FALSE(QFileInfo::exists(path("s.csv")));
+    }
+}
+
 TEST_F(CliRunsTest, ReportsPastTheLastOneWriteEveryReportRead) {
     SimulatorProcess sim;
     const QString port = sim.portName();
