@@ -3,8 +3,11 @@
 #include <QDateTime>
 #include <charconv>
 
+#include "cli/output_file.h"
+#include "cli/port_names.h"
 #include "cli/profile.h"
 #include "cli/profile_file.h"
+#include "records/daily_reports.h"
 
 namespace tarvik::cli {
 
@@ -40,7 +43,7 @@ constexpr CommandShape Shapes[] = {
 QString usageText() {
     return QStringLiteral(
         "Upotreba: tarvik-ticket-cli --port NAZIV [--port NAZIV]... [--trace FAJL] [--quiet] "
-        "KOMANDA [ARGUMENTI]\n"
+        "[--json] KOMANDA [ARGUMENTI]\n"
         "  ports                       spisak serijskih portova\n"
         "  info                        porodica uredjaja i servisni rezim\n"
         "  backup PROFIL               ceo uredjaj u PROFIL\n"
@@ -51,9 +54,13 @@ QString usageText() {
         "  state CSV | totals N CSV\n"
         "  clock [--set now|YYYY-MM-DDTHH:MM]\n"
         "DEO: company, logo, tax, articles, conductors\n"
-        "Naziv fajla sa %p dobija osnovno ime porta; sa vise portova %p je obavezno.\n"
+        "NAZIV: /dev/ttyUSB0, ttyUSB0 (u /dev), relativna putanja (od radnog foldera) ili "
+        "tcp://HOST:PORT\n"
+        "Naziv fajla sa %p dobija osnovno ime porta (pts-N za /dev/pts/N, HOST-PORT za tcp); sa "
+        "vise portova %p je obavezno, a dva porta istog imena ili isti uredjaj dvaput su greska.\n"
+        "--json: jedan JSON zapis po portu na standardnom izlazu.\n"
         "Izlazni status: 0 uspeh, 1 odbijeno ili razlika, 2 upotreba ili fajl, 3 nema odziva "
-        "ili greska porta.\n");
+        "ili greska porta, 130 prekinuto signalom (SIGINT, SIGTERM, SIGHUP).\n");
 }
 
 QString pathForPort(const QString& pattern, const QString& label) {
@@ -61,40 +68,48 @@ QString pathForPort(const QString& pattern, const QString& label) {
     return path.replace(QStringLiteral("%p"), label);
 }
 
-QString parseArguments(const QStringList& args, Arguments& out) {
+std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& out) {
+    const auto usage = [](const QString& text) { return ArgumentError{text, true}; };
+    const auto oneLine = [](const QString& text) { return ArgumentError{text, false}; };
     QStringList rest;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         const bool valued = arg == QStringLiteral("--port") || arg == QStringLiteral("--trace") ||
                             arg == QStringLiteral("--only") || arg == QStringLiteral("--set");
         if (valued && i + 1 >= args.size()) {
-            return QStringLiteral("%1 trazi vrednost").arg(arg);
+            return usage(QStringLiteral("%1 trazi vrednost").arg(arg));
         }
         if (arg == QStringLiteral("--port")) {
-            out.ports << args[++i];
+            const QString& port = args[++i];
+            if (const QString problem = portNameProblem(port); !problem.isEmpty()) {
+                return usage(problem);
+            }
+            out.ports << resolvedPortName(port);
         } else if (arg == QStringLiteral("--trace")) {
             out.tracePath = args[++i];
         } else if (arg == QStringLiteral("--quiet")) {
             out.quiet = true;
+        } else if (arg == QStringLiteral("--json")) {
+            out.json = true;
         } else if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
             out.help = true;
-            return {};
+            return std::nullopt;
         } else if (arg == QStringLiteral("--only")) {
             const auto parts = partsFromNames(args[++i]);
             if (!parts) {
-                return QStringLiteral("nepoznat deo u --only %1").arg(args[i]);
+                return usage(QStringLiteral("nepoznat deo u --only %1").arg(args[i]));
             }
             out.command.parts = *parts;
         } else if (arg == QStringLiteral("--set")) {
             out.command.clockSet = args[++i];
         } else if (arg.startsWith(QStringLiteral("--"))) {
-            return QStringLiteral("nepoznata opcija %1").arg(arg);
+            return usage(QStringLiteral("nepoznata opcija %1").arg(arg));
         } else {
             rest << arg;
         }
     }
     if (rest.isEmpty()) {
-        return QStringLiteral("nedostaje komanda");
+        return usage(QStringLiteral("nedostaje komanda"));
     }
     Command& c = out.command;
     c.name = rest.takeFirst();
@@ -105,36 +120,40 @@ QString parseArguments(const QStringList& args, Arguments& out) {
         }
     }
     if (shape == nullptr) {
-        return QStringLiteral("nepoznata komanda %1").arg(c.name);
+        return usage(QStringLiteral("nepoznata komanda %1").arg(c.name));
     }
     if (rest.size() != shape->arguments) {
-        return QStringLiteral("komanda %1 trazi %2 argumenta").arg(c.name).arg(shape->arguments);
+        return usage(
+            QStringLiteral("komanda %1 trazi %2 argumenta").arg(c.name).arg(shape->arguments));
     }
     if (c.parts != 0 && c.name != QStringLiteral("restore")) {
-        return QStringLiteral("--only vazi samo za restore");
+        return usage(QStringLiteral("--only vazi samo za restore"));
     }
     if (!c.clockSet.isEmpty() &&
         (c.name != QStringLiteral("clock") ||
          (c.clockSet != QStringLiteral("now") &&
           !QDateTime::fromString(c.clockSet, QStringLiteral("yyyy-MM-ddTHH:mm")).isValid()))) {
-        return QStringLiteral("--set trazi now ili YYYY-MM-DDTHH:MM");
+        return usage(QStringLiteral("--set trazi now ili YYYY-MM-DDTHH:MM"));
     }
     if (c.name != QStringLiteral("ports") && out.ports.isEmpty()) {
-        return QStringLiteral("nedostaje --port");
+        return usage(QStringLiteral("nedostaje --port"));
     }
     if (!rest.isEmpty()) {
         out.pathPattern = rest.last();
     }
     if (shape->writesFile && out.ports.size() > 1 &&
         !out.pathPattern.contains(QStringLiteral("%p"))) {
-        return QStringLiteral("sa vise portova naziv fajla %1 mora sadrzati %p")
-            .arg(out.pathPattern);
+        return usage(
+            QStringLiteral("sa vise portova naziv fajla %1 mora sadrzati %p").arg(out.pathPattern));
     }
     if (c.name == QStringLiteral("reports") || c.name == QStringLiteral("tickets")) {
         const auto from = number(rest[0]);
         const auto to = number(rest[1]);
-        if (!from || !to || *from < 1 || *to < *from) {
-            return QStringLiteral("neispravan opseg %1 %2").arg(rest[0], rest[1]);
+        if (!from || !to || *from < 1 || *to < *from || *to > ReadoutWalk::LastNumber) {
+            return usage(
+                QStringLiteral("neispravan opseg %1 %2: brojevi od 1 do %3, OD ne veci od DO")
+                    .arg(rest[0], rest[1])
+                    .arg(ReadoutWalk::LastNumber));
         }
         c.from = *from;
         c.to = *to;
@@ -142,7 +161,7 @@ QString parseArguments(const QStringList& args, Arguments& out) {
     if (c.name == QStringLiteral("totals")) {
         const auto n = number(rest[0]);
         if (!n || *n < 1 || *n > 9) {
-            return QStringLiteral("neispravan broj konduktera %1").arg(rest[0]);
+            return usage(QStringLiteral("neispravan broj konduktera %1").arg(rest[0]));
         }
         c.conductor = *n;
     }
@@ -150,7 +169,7 @@ QString parseArguments(const QStringList& args, Arguments& out) {
         // Only the parts that --only names are checked; without it, every part the file holds.
         const QString error = readProfile(out.pathPattern, c.profile, c.parts);
         if (!error.isEmpty()) {
-            return error;
+            return oneLine(error);
         }
         unsigned present = 0;
         for (Part part : {Company, Logo, Tax, Articles, Conductors}) {
@@ -159,11 +178,23 @@ QString parseArguments(const QStringList& args, Arguments& out) {
             }
         }
         if (c.parts & ~present) {
-            return QStringLiteral("profil nema sve delove iz --only");
+            return usage(QStringLiteral("profil nema sve delove iz --only"));
         }
         c.parts = c.parts != 0 ? c.parts : present;
     }
-    return {};
+    if (const QString problem = portSetProblem(out.ports); !problem.isEmpty()) {
+        return oneLine(problem);
+    }
+    if (shape->writesFile) {
+        for (const QString& port : out.ports) {
+            const QString problem =
+                outputFileProblem(pathForPort(out.pathPattern, portLabel(port)));
+            if (!problem.isEmpty()) {
+                return oneLine(problem);
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace tarvik::cli

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "cli/commands.h"
 
@@ -12,15 +13,24 @@ struct Arguments {
     QStringList ports;
     QString tracePath;
     bool quiet = false;
+    bool json = false;
     bool help = false;
     Command command;
     // The command's file before %p is put in.
     QString pathPattern;
 };
 
-// Parses the arguments (without the program name); the empty text on success, else what is
-// wrong. A profile named by restore or diff is read and checked here.
-QString parseArguments(const QStringList& args, Arguments& out);
+// What is wrong with a command line, and whether the usage text helps (it does not for a file
+// that cannot be read or written, or two ports naming one printer).
+struct ArgumentError {
+    QString text;
+    bool showUsage = true;
+};
+
+// Parses the arguments (without the program name) and checks all that can be checked before a
+// port is opened: the ports (relative paths resolved), the range, the profile named by restore
+// or diff (read here), and that every output file can be written. Nothing when all is well.
+std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& out);
 // The file name for one port: %p becomes the port's base name.
 QString pathForPort(const QString& pattern, const QString& label);
 

@@ -1,7 +1,6 @@
 #include "cli/commands.h"
 
 #include <QDateTime>
-#include <cstdio>
 #include <memory>
 
 #include "cli/profile.h"
@@ -94,24 +93,26 @@ Step clickStep(const QString& label, Button MainWindowState::*button, int expect
 
 // A step that only saves a file through the window's file button.
 Step saveStep(const QString& path, Button MainWindowState::*button) {
-    return {QStringLiteral("file"),
-            0,
-            [path, button](PrinterJob& job) {
-                job.dialogs().filePath = path;
-                job.click(job.w().*button);
-            },
-            {}};
+    Step step{QStringLiteral("file"),
+              0,
+              [path, button](PrinterJob& job) {
+                  job.dialogs().filePath = path;
+                  job.click(job.w().*button);
+              },
+              {}};
+    step.writesFile = path;
+    return step;
 }
 
 // Compares the printer's records of the part, as read, with the profile; every difference is
 // listed, and the job fails once all parts are compared.
-std::function<void(PrinterJob&)> compareWith(QJsonObject profile, unsigned parts, QStringList& out,
+std::function<void(PrinterJob&)> compareWith(QJsonObject profile, unsigned parts,
                                              std::shared_ptr<int> count) {
-    return [profile, parts, &out, count](PrinterJob& job) {
+    return [profile, parts, count](PrinterJob& job) {
         const QJsonObject got = profileFromState(job.w(), job.form().platform.regional, parts);
         const QStringList differences = profileDifferences(profile, got, parts);
         for (const QString& line : differences) {
-            out << job.label() + QStringLiteral(": ") + line;
+            job.say(line);
         }
         *count += static_cast<int>(differences.size());
     };
@@ -126,7 +127,7 @@ Step verdict(std::shared_ptr<int> count) {
             }};
 }
 
-void addProfileSteps(const Command& command, std::vector<Step>& steps, QStringList& out) {
+void addProfileSteps(const Command& command, std::vector<Step>& steps) {
     const bool restore = command.name == QStringLiteral("restore");
     auto count = std::make_shared<int>(0);
     for (Part part : Parts) {
@@ -138,7 +139,7 @@ void addProfileSteps(const Command& command, std::vector<Step>& steps, QStringLi
         if (restore) {
             steps.push_back({partName(part),
                              exchangesOf(part, true),
-                             [part, profile = command.profile, &out](PrinterJob& job) {
+                             [part, profile = command.profile](PrinterJob& job) {
                                  const QString error = profileToState(
                                      profile, job.w(), job.form().platform.regional, part);
                                  if (!error.isEmpty()) {
@@ -148,14 +149,15 @@ void addProfileSteps(const Command& command, std::vector<Step>& steps, QStringLi
                                  QStringList notes;
                                  profileAsWritten(profile, part, &notes);
                                  for (const QString& note : notes) {
-                                     out << job.label() + QStringLiteral(": ") + note;
+                                     job.note(note);
                                  }
                                  job.click(writeButton(job.w(), part));
                              },
                              {}});
+            steps.back().writesPart = partName(part);
             steps.push_back(readStep(part));
         }
-        steps.back().after = compareWith(command.profile, part, out, count);
+        steps.back().after = compareWith(command.profile, part, count);
     }
     steps.push_back(verdict(count));
 }
@@ -169,21 +171,88 @@ QByteArray stateCsv(const MainWindowState& w, QChar separator) {
     return toCp1251(text);
 }
 
+// What a read-out that ended outside its range says.
+struct ReadoutEndTexts {
+    QString last;
+    QString none;
+    QString gap;
+};
+
+const ReadoutEndTexts ReportEndTexts{
+    QStringLiteral("poslednji izvestaj uredjaja je broj %1; u fajlu su izvestaji %2 do %1"),
+    QStringLiteral("uredjaj nema izvestaja od broja %1; fajl je upisan bez izvestaja"),
+    QStringLiteral("uredjaj nema izvestaja od %1 do %2 (sledeci je broj %3)")};
+const ReadoutEndTexts TicketEndTexts{
+    QStringLiteral("poslednja karta uredjaja je broj %1; u fajlu su karte %2 do %1"),
+    QStringLiteral("uredjaj nema karata od broja %1; fajl je upisan bez karata"),
+    QStringLiteral("uredjaj nema karata od %1 do %2 (sledeca je broj %3)")};
+
+// The read-out of a range of daily reports or tickets, saved as the window saves it. A read
+// that runs past the printer's last record (it answers with a number after 3000) still saves
+// what it read, and says where the printer's records end.
+void addReadoutSteps(const Command& command, std::vector<Step>& steps) {
+    const bool reports = command.name == QStringLiteral("reports");
+    Step read{
+        command.name, command.to - command.from + 1,
+        [command, reports](PrinterJob& job) {
+            MainWindowState& w = job.w();
+            (reports ? w.BNum : w.TNum).setText(QString::number(command.from));
+            (reports ? w.BNumDo : w.TNumDo).setText(QString::number(command.to));
+            job.click(reports ? w.BtnBlockGet : w.BtnTicketGet);
+        },
+        [command, reports](PrinterJob& job) {
+            MainForm& form = job.form();
+            const ReadoutWalk& walk =
+                reports ? form.dailyReports.walk() : form.ticketHistory.walk();
+            const Grid& grid = reports ? job.w().sgDnevni : job.w().sgKarte;
+            const bool complete = (reports ? job.w().BtnBFSave : job.w().BtnTFSave).enabled();
+            const int ended = walk.endedOutsideAt();
+            if (!complete && ended <= command.to) {
+                job.fail(Refused,
+                         QStringLiteral("uredjaj je odgovorio brojem %1 van opsega").arg(ended));
+                return;
+            }
+            replaceFileContents(command.path,
+                                readoutGridCsv(grid, reportFieldSeparator(form.platform.regional)));
+            if (complete) {
+                return;
+            }
+            int last = 0;
+            for (int row = 1; row <= command.to - command.from + 1; ++row) {
+                if (!grid.cell(0, row).isEmpty()) {
+                    last = command.from + row - 1;
+                }
+            }
+            // The last record read, and where the printer's numbering goes on.
+            const ReadoutEndTexts& texts = reports ? ReportEndTexts : TicketEndTexts;
+            if (ended <= ReadoutWalk::LastNumber) {
+                job.note(
+                    texts.gap.arg(last > 0 ? last + 1 : command.from).arg(command.to).arg(ended));
+            } else if (last > 0) {
+                job.note(texts.last.arg(last).arg(command.from));
+            } else {
+                job.note(texts.none.arg(command.from));
+            }
+        }};
+    read.writesFile = command.path;
+    read.judgesFailure = true;
+    steps.push_back(std::move(read));
+}
+
 }  // namespace
 
-std::vector<Step> commandSteps(const Command& command, QStringList& out) {
+std::vector<Step> commandSteps(const Command& command) {
     std::vector<Step> steps;
     const QString& name = command.name;
     if (name == QStringLiteral("info")) {
         steps.push_back({QStringLiteral("info"), 0, [](PrinterJob&) {},
-                         [&out](PrinterJob& job) {
-                             out << QStringLiteral("%1: porodica %2, rezim %3")
-                                        .arg(job.label(),
-                                             QString::number(DeviceFamilyCode, 16)
-                                                 .rightJustified(4, QLatin1Char('0'))
-                                                 .toUpper(),
-                                             job.restricted() ? QStringLiteral("ogranicen")
-                                                              : QStringLiteral("normalan"));
+                         [](PrinterJob& job) {
+                             job.say(QStringLiteral("porodica %1, rezim %2")
+                                         .arg(QString::number(DeviceFamilyCode, 16)
+                                                  .rightJustified(4, QLatin1Char('0'))
+                                                  .toUpper(),
+                                              job.restricted() ? QStringLiteral("ogranicen")
+                                                               : QStringLiteral("normalan")));
                          }});
     } else if (name == QStringLiteral("backup")) {
         for (Part part : Parts) {
@@ -193,13 +262,13 @@ std::vector<Step> commandSteps(const Command& command, QStringList& out) {
             QJsonObject profile = profileFromState(job.w(), job.form().platform.regional, AllParts);
             // What a restore cannot give back as the printer holds it is said at once.
             for (const QString& note : makeRestorable(profile)) {
-                const QString line = job.label() + QStringLiteral(": ") + note + QLatin1Char('\n');
-                std::fputs(line.toLocal8Bit().constData(), stderr);
+                job.note(note);
             }
             writeProfile(path, profile);
         };
+        steps.back().writesFile = command.path;
     } else if (name == QStringLiteral("restore") || name == QStringLiteral("diff")) {
-        addProfileSteps(command, steps, out);
+        addProfileSteps(command, steps);
     } else if (name == QStringLiteral("articles-read")) {
         steps.push_back(readStep(Articles));
         steps.push_back(saveStep(command.path, &MainWindowState::btnAFSave));
@@ -217,31 +286,22 @@ std::vector<Step> commandSteps(const Command& command, QStringList& out) {
                          }});
         steps.push_back(clickStep(partName(Articles), &MainWindowState::BtnAWrite,
                                   exchangesOf(Articles, true)));
+        steps.back().writesPart = partName(Articles);
         steps.push_back(readStep(Articles));
         auto count = std::make_shared<int>(0);
-        steps.back().after = [loaded, &out, count](PrinterJob& job) {
-            compareWith(*loaded, Articles, out, count)(job);
+        steps.back().after = [loaded, count](PrinterJob& job) {
+            compareWith(*loaded, Articles, count)(job);
         };
         steps.push_back(verdict(count));
     } else if (name == QStringLiteral("reports") || name == QStringLiteral("tickets")) {
-        const bool reports = name == QStringLiteral("reports");
-        steps.push_back({name,
-                         command.to - command.from + 1,
-                         [command, reports](PrinterJob& job) {
-                             MainWindowState& w = job.w();
-                             (reports ? w.BNum : w.TNum).setText(QString::number(command.from));
-                             (reports ? w.BNumDo : w.TNumDo).setText(QString::number(command.to));
-                             job.click(reports ? w.BtnBlockGet : w.BtnTicketGet);
-                         },
-                         {}});
-        steps.push_back(saveStep(
-            command.path, reports ? &MainWindowState::BtnBFSave : &MainWindowState::BtnTFSave));
+        addReadoutSteps(command, steps);
     } else if (name == QStringLiteral("state")) {
         steps.push_back(clickStep(name, &MainWindowState::BtnGetCurent));
         steps.back().after = [path = command.path](PrinterJob& job) {
             replaceFileContents(
                 path, stateCsv(job.w(), reportFieldSeparator(job.form().platform.regional)));
         };
+        steps.back().writesFile = command.path;
     } else if (name == QStringLiteral("totals")) {
         steps.push_back({name,
                          1,
@@ -252,14 +312,14 @@ std::vector<Step> commandSteps(const Command& command, QStringList& out) {
                          {}});
         steps.push_back(saveStep(command.path, &MainWindowState::BtnClearOp));
     } else if (name == QStringLiteral("clock")) {
-        const auto show = [&out](PrinterJob& job) {
+        const auto show = [](PrinterJob& job) {
             const MainWindowState& w = job.w();
             const auto& floor = job.form().dateTime.ClockFloor;
-            out << QStringLiteral("%1: sat %2 %3, najranije %4 %5")
-                       .arg(job.label(), w.dtpSetDate.date().toString(Qt::ISODate),
-                            w.dtpSetTime.time().toString(QStringLiteral("HH:mm:ss")),
-                            floor.date.toString(Qt::ISODate),
-                            floor.time.toString(QStringLiteral("HH:mm:ss")));
+            job.say(QStringLiteral("sat %1 %2, najranije %3 %4")
+                        .arg(w.dtpSetDate.date().toString(Qt::ISODate),
+                             w.dtpSetTime.time().toString(QStringLiteral("HH:mm:ss")),
+                             floor.date.toString(Qt::ISODate),
+                             floor.time.toString(QStringLiteral("HH:mm:ss"))));
         };
         steps.push_back(clickStep(name, &MainWindowState::BtnReadDateTime));
         steps.back().after = show;
@@ -277,6 +337,7 @@ std::vector<Step> commandSteps(const Command& command, QStringList& out) {
                                  job.click(job.w().BtnWriteDateTime);
                              },
                              {}});
+            steps.back().writesPart = QStringLiteral("clock");
             steps.push_back(clickStep(name, &MainWindowState::BtnReadDateTime));
             steps.back().after = show;
         }

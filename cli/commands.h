@@ -24,7 +24,7 @@ struct Command {
 };
 
 // The steps of a command on one printer (after the port is open and service mode entered).
-// Lines a command prints for the user (info, clock, differences) go to `out`.
-std::vector<Step> commandSteps(const Command& command, QStringList& out);
+// Lines a command prints for the user (info, clock, differences) go to the job's lines.
+std::vector<Step> commandSteps(const Command& command);
 
 }  // namespace tarvik::cli

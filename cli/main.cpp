@@ -6,12 +6,12 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
-#include <memory>
-#include <vector>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/interrupts.h"
 #include "cli/printer_job.h"
+#include "cli/run_report.h"
 #include "platform/frame_trace.h"
 #include "platform/port_list.h"
 #include "platform/qt_regional.h"
@@ -39,35 +39,6 @@ int listPorts() {
     return Success;
 }
 
-// One line per port on a terminal, redrawn in place.
-class Progress {
-  public:
-    explicit Progress(const std::vector<std::unique_ptr<PrinterJob>>& jobs) : jobs_(jobs) {}
-    void draw() {
-        if (drawn_) {
-            std::fprintf(stderr, "\033[%zuA", jobs_.size());
-        }
-        for (const auto& job : jobs_) {
-            QString line =
-                QStringLiteral("%1  %2").arg(job->label(), -12).arg(job->stepLabel(), -10);
-            if (job->finished()) {
-                line +=
-                    job->status() == Success ? QStringLiteral("gotovo") : QStringLiteral("greska");
-            } else if (job->stepExpected() > 0) {
-                line += QStringLiteral("%1/%2")
-                            .arg(std::min(job->stepDone(), job->stepExpected()))
-                            .arg(job->stepExpected());
-            }
-            std::fprintf(stderr, "\033[K%s\n", line.toLocal8Bit().constData());
-        }
-        drawn_ = true;
-    }
-
-  private:
-    const std::vector<std::unique_ptr<PrinterJob>>& jobs_;
-    bool drawn_ = false;
-};
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -78,14 +49,16 @@ int main(int argc, char* argv[]) {
     }
     QCoreApplication app(argc, argv);
     Arguments args;
-    const QString error = parseArguments(app.arguments().mid(1), args);
+    const auto error = parseArguments(app.arguments().mid(1), args);
     if (args.help) {
         std::fputs(usageText().toLocal8Bit().constData(), stdout);
         return Success;
     }
-    if (!error.isEmpty()) {
-        printLine(stderr, QStringLiteral("tarvik-ticket-cli: ") + error);
-        std::fputs(usageText().toLocal8Bit().constData(), stderr);
+    if (error) {
+        printLine(stderr, QStringLiteral("tarvik-ticket-cli: ") + error->text);
+        if (error->showUsage) {
+            std::fputs(usageText().toLocal8Bit().constData(), stderr);
+        }
         return UsageOrFile;
     }
     if (args.command.name == QStringLiteral("ports")) {
@@ -99,22 +72,35 @@ int main(int argc, char* argv[]) {
             return UsageOrFile;
         }
     }
+    // From here on a signal stops the run in order (see below), also while ports are opened.
+    Interrupts interrupts;
     QtRegional regional;
-    std::vector<std::unique_ptr<PrinterJob>> jobs;
-    QStringList out;
+    Jobs jobs;
     int running = 0;
     for (const QString& port : args.ports) {
         jobs.push_back(std::make_unique<PrinterJob>(port, trace, regional));
     }
-    Progress progress(jobs);
-    const bool showProgress = !args.quiet && ::isatty(STDERR_FILENO) == 1;
+    Progress progress(jobs, !args.quiet && ::isatty(STDERR_FILENO) == 1);
     QTimer redraw;
     QObject::connect(&redraw, &QTimer::timeout, [&] { progress.draw(); });
+    // The first signal lets each printer end its exchange and leave service mode; a second one
+    // ends every printer at once.
+    int received = 0;
+    interrupts.onSignal = [&](int signal) {
+        ++received;
+        for (auto& job : jobs) {
+            if (received == 1) {
+                job->interrupt(QLatin1String(Interrupts::name(signal)));
+            } else {
+                job->stopNow(QLatin1String(Interrupts::name(signal)));
+            }
+        }
+    };
     for (auto& job : jobs) {
         PrinterJob* j = job.get();
         j->onFinished = [&, j] {
             if (j->status() != Success) {
-                printLine(stderr, QStringLiteral("%1: %2").arg(j->label(), j->message()));
+                progress.print(QStringLiteral("%1: %2").arg(j->label(), j->message()));
             }
             if (--running == 0) {
                 app.quit();
@@ -123,35 +109,33 @@ int main(int argc, char* argv[]) {
         Command command = args.command;
         command.path = pathForPort(args.pathPattern, j->label());
         ++running;
-        j->start(commandSteps(command, out));
+        j->start(commandSteps(command));
     }
-    if (showProgress) {
-        redraw.start(200);
-    }
+    redraw.start(200);
     if (running > 0) {
         app.exec();
     }
-    if (showProgress) {
-        progress.draw();
-    }
-    for (const QString& line : out) {
-        printLine(stdout, line);
-    }
+    redraw.stop();
+    progress.draw();
     int worst = Success;
-    if (!args.quiet) {
-        printLine(stderr, QStringLiteral("%1  %2  %3")
-                              .arg(QStringLiteral("port"), -20)
-                              .arg(QStringLiteral("status"), -6)
-                              .arg(QStringLiteral("ishod")));
-    }
     for (const auto& job : jobs) {
         worst = std::max<int>(worst, job->status());
-        if (!args.quiet) {
-            printLine(stderr, QStringLiteral("%1  %2  %3")
-                                  .arg(job->label(), -20)
-                                  .arg(static_cast<int>(job->status()), -6)
-                                  .arg(job->status() == Success ? QStringLiteral("uspesno")
-                                                                : job->message()));
+        if (args.json) {
+            std::fputs(jsonRecord(*job, args.command.name).append('\n').constData(), stdout);
+            continue;
+        }
+        for (const QString& line : job->lines()) {
+            printLine(stdout, QStringLiteral("%1: %2").arg(job->label(), line));
+        }
+    }
+    for (const auto& job : jobs) {
+        for (const QString& note : job->notes()) {
+            printLine(stderr, QStringLiteral("%1: %2").arg(job->label(), note));
+        }
+    }
+    if (!args.quiet) {
+        for (const QString& line : summaryTable(jobs)) {
+            printLine(stderr, line);
         }
     }
     return worst;

@@ -1,9 +1,8 @@
 #include "cli/printer_job.h"
 
-#include <QFileInfo>
 #include <QMetaObject>
-#include <QUrl>
 
+#include "cli/port_names.h"
 #include "link/messages.h"
 
 namespace tarvik::cli {
@@ -17,19 +16,12 @@ const QString AmountPendingText =
 
 }  // namespace
 
-QString portLabel(const QString& portName) {
-    const QUrl url(portName.trimmed());
-    if (url.scheme() == QStringLiteral("tcp")) {
-        return QStringLiteral("%1-%2").arg(url.host()).arg(url.port());
-    }
-    return QFileInfo(portName.trimmed()).fileName();
-}
-
 PrinterJob::PrinterJob(const QString& portName, FrameTrace& trace, Regional& regional)
     : portName_(portName.trimmed()),
       label_(portLabel(portName)),
       port_(wire_, trace, label_),
-      form_(Platform{port_, timers_, dialogs_, regional}) {
+      holding_(port_),
+      form_(Platform{holding_, timers_, dialogs_, regional}) {
     trace.watch(label_, form_.engine);
     form_.FormActivate();
     // A step that started a transfer ends with it.
@@ -39,8 +31,8 @@ PrinterJob::PrinterJob(const QString& portName, FrameTrace& trace, Regional& reg
             endStepLater();
         }
     });
-    auto lost = std::move(port_.onLost);
-    port_.onLost = [this, lost](const QString& error) {
+    auto lost = std::move(holding_.onLost);
+    holding_.onLost = [this, lost](const QString& error) {
         lost_ = true;
         lost(error);
         fail(NoReply, error);
@@ -70,6 +62,45 @@ void PrinterJob::start(std::vector<Step> steps) {
     runStep();
 }
 
+void PrinterJob::interrupt(const QString& signalName) {
+    if (closing_ || interrupted_) {
+        return;
+    }
+    interrupted_ = true;
+    interruptText_ = QStringLiteral("prekinuto signalom %1").arg(signalName);
+    const auto stopLater = [this] {
+        QMetaObject::invokeMethod(
+            &context_, [this] { stopInterrupted(); }, Qt::QueuedConnection);
+    };
+    if (form_.engine.AwaitingReply()) {
+        holding_.holdNextWrite(stopLater);
+    } else {
+        // A step that ended is judged first (its end is queued already); the next one does not
+        // start.
+        stopLater();
+    }
+}
+
+void PrinterJob::stopNow(const QString& signalName) {
+    if (closing_) {
+        return;
+    }
+    interrupt(signalName);
+    holding_.release();
+    stopInterrupted();
+}
+
+void PrinterJob::stopInterrupted() {
+    if (closing_) {
+        return;
+    }
+    // The request held back is given up, so the leave request is the only one outstanding.
+    if (form_.engine.AwaitingReply()) {
+        form_.run([this] { form_.engine.BtnOtkazClick(); });
+    }
+    fail(Interrupted, QStringLiteral("%1 (korak %2)").arg(interruptText_, stepLabel_));
+}
+
 void PrinterJob::runStep() {
     if (closing_) {
         return;
@@ -78,12 +109,17 @@ void PrinterJob::runStep() {
         finish();
         return;
     }
+    if (interrupted_) {
+        stopInterrupted();
+        return;
+    }
     const Step& step = steps_[next_++];
     dialogs_.clear();
     stepLabel_ = step.label;
     writesAtStep_ = port_.writes();
     expected_ = step.expected;
     stepRunning_ = true;
+    stepOpen_ = true;
     outcome_ = TransferOutcome::Succeeded;
     form_.run([&] { step.act(*this); });
     // A step that sent nothing (a file button, a refused click) is over at once.
@@ -110,6 +146,9 @@ void PrinterJob::endStep() {
         restricted_ = true;
         outcome_ = TransferOutcome::Succeeded;
     }
+    const Step& step = steps_[next_ - 1];
+    const bool judged =
+        step.judgesFailure && outcome_ == TransferOutcome::Failed && errors.isEmpty();
     if (outcome_ == TransferOutcome::NoReply) {
         fail(NoReply, errors.isEmpty() ? NoReplyText : errors.join(QStringLiteral("; ")));
         return;
@@ -118,18 +157,27 @@ void PrinterJob::endStep() {
         fail(statusOfErrors(), errors.join(QStringLiteral("; ")));
         return;
     }
-    if (outcome_ != TransferOutcome::Succeeded) {
+    if (outcome_ != TransferOutcome::Succeeded && !judged) {
         fail(Refused, QStringLiteral("uredjaj je odbio zahtev"));
         return;
     }
     dialogs_.clear();
-    const Step& step = steps_[next_ - 1];
     if (step.after) {
         form_.run([&] { step.after(*this); });
         if (!dialogs_.errors().isEmpty()) {
             fail(statusOfErrors(), dialogs_.errors().join(QStringLiteral("; ")));
             return;
         }
+        if (closing_) {
+            return;
+        }
+    }
+    stepOpen_ = false;
+    if (!step.writesPart.isEmpty()) {
+        written_ << step.writesPart;
+    }
+    if (!step.writesFile.isEmpty()) {
+        files_ << step.writesFile;
     }
     runStep();
 }
@@ -168,6 +216,10 @@ void PrinterJob::finish() {
     }
     closing_ = true;
     stepRunning_ = false;
+    holding_.release();
+    if (stepOpen_ && next_ > 0 && !steps_[next_ - 1].writesPart.isEmpty() && stepDone() > 0) {
+        partlyWritten_ << steps_[next_ - 1].writesPart;
+    }
     // As the window closes: the leave request if in service mode, then the port at once.
     form_.FormCloseQuery();
     finished_ = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli_dialogs.h"
+#include "cli/holding_serial_port.h"
 #include "form/main_form.h"
 #include "platform/any_serial_port.h"
 #include "platform/frame_trace.h"
@@ -15,8 +16,9 @@
 
 namespace tarvik::cli {
 
-// Exit statuses; a worse outcome has a greater number.
-enum Status : int { Success = 0, Refused = 1, UsageOrFile = 2, NoReply = 3 };
+// Exit statuses; a worse outcome has a greater number. A run stopped by a signal ends with
+// Interrupted, as a shell reports a program ended by SIGINT.
+enum Status : int { Success = 0, Refused = 1, UsageOrFile = 2, NoReply = 3, Interrupted = 130 };
 
 class PrinterJob;
 
@@ -24,11 +26,24 @@ class PrinterJob;
 // person would) and ends with the transfer it started (at once when it sent nothing); `after`
 // then checks it.
 struct Step {
+    Step(QString label, int expected, std::function<void(PrinterJob&)> act,
+         std::function<void(PrinterJob&)> after = {})
+        : label(std::move(label)),
+          expected(expected),
+          act(std::move(act)),
+          after(std::move(after)) {}
+
     QString label;
     // Requests the step sends, for the progress line (0: not shown).
-    int expected = 0;
+    int expected;
     std::function<void(PrinterJob&)> act;
     std::function<void(PrinterJob&)> after;
+    // What the step writes, for the summary: a record of the printer ("articles"), a file.
+    QString writesPart;
+    QString writesFile;
+    // A transfer that ends as failed is handed to `after` to judge (a read-out that ran past
+    // the printer's last record), instead of failing the job.
+    bool judgesFailure = false;
 };
 
 // One printer: its own form with a headless platform, driven through the same buttons and
@@ -41,6 +56,12 @@ class PrinterJob {
 
     // Opens the port, enters service mode, runs the steps, leaves and closes.
     void start(std::vector<Step> steps);
+    // A signal asks the job to stop: the exchange under way may end (its answer comes, or its
+    // re-send time-out passes), the request after it is held back, then the job leaves service
+    // mode as on a normal end.
+    void interrupt(const QString& signalName);
+    // A second signal: leaves service mode and closes the port at once.
+    void stopNow(const QString& signalName);
 
     // The port's base name, for messages and %p.
     const QString& label() const { return label_; }
@@ -54,6 +75,16 @@ class PrinterJob {
     void fail(Status status, const QString& message);
     // Presses a button; a button that is off fails the job and says why.
     void click(Button& button);
+
+    // A line of the command's output (stdout), and a note on how it went (stderr).
+    void say(const QString& line) { lines_ << line; }
+    void note(const QString& text) { notes_ << text; }
+    const QStringList& lines() const { return lines_; }
+    const QStringList& notes() const { return notes_; }
+    // The records written to the printer in full and in part, and the files written.
+    const QStringList& written() const { return written_; }
+    const QStringList& partlyWritten() const { return partlyWritten_; }
+    const QStringList& files() const { return files_; }
 
     bool finished() const { return finished_; }
     Status status() const { return status_; }
@@ -70,6 +101,7 @@ class PrinterJob {
     void endStepLater();
     void endStep();
     void finish();
+    void stopInterrupted();
     Status statusOfErrors() const;
 
     // Context of the queued calls: they are dropped when the job goes.
@@ -78,6 +110,7 @@ class PrinterJob {
     QString label_;
     AnySerialPort wire_;
     TracedSerialPort port_;
+    HoldingSerialPort holding_;
     QtTimerFactory timers_;
     CliDialogs dialogs_;
     MainForm form_;
@@ -85,6 +118,10 @@ class PrinterJob {
     std::vector<Step> steps_;
     size_t next_ = 0;
     bool stepRunning_ = false;
+    // The step started and not yet ended well.
+    bool stepOpen_ = false;
+    bool interrupted_ = false;
+    QString interruptText_;
     bool closing_ = false;
     bool restricted_ = false;
     bool finished_ = false;
@@ -95,9 +132,11 @@ class PrinterJob {
     QString stepLabel_;
     int writesAtStep_ = 0;
     int expected_ = 0;
+    QStringList lines_;
+    QStringList notes_;
+    QStringList written_;
+    QStringList partlyWritten_;
+    QStringList files_;
 };
-
-// The base name of a port: ttyUSB3 for /dev/ttyUSB3, 10.0.0.5-4001 for tcp://10.0.0.5:4001.
-QString portLabel(const QString& portName);
 
 }  // namespace tarvik::cli

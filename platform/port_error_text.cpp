@@ -74,6 +74,73 @@ QString portErrorText(const QString& name, PortFailure failure, const QString& s
     return QStringLiteral("Port %1 ne moze da se otvori (%2).").arg(port, systemText);
 }
 
+QString systemErrorText(int error) {
+    switch (error) {
+        case EIO:
+            return QStringLiteral("greska ulaza/izlaza na liniji");
+        case ENXIO:
+        case ENODEV:
+        case ENOENT:
+            return QStringLiteral("uredjaj ne postoji");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("nemate pravo pristupa");
+        case EBUSY:
+            return QStringLiteral("uredjaj je zauzet");
+        case EBADF:
+            return QStringLiteral("port nije otvoren");
+        case EPIPE:
+        case ECONNRESET:
+            return QStringLiteral("druga strana je prekinula vezu");
+        default:
+            return QStringLiteral("sistemska greska %1").arg(error);
+    }
+}
+
+QString serialErrorText(QSerialPort::SerialPortError error) {
+    switch (error) {
+        case QSerialPort::DeviceNotFoundError:
+            return QStringLiteral("uredjaj ne postoji");
+        case QSerialPort::PermissionError:
+            return QStringLiteral("nemate pravo pristupa ili port koristi drugi program");
+        case QSerialPort::OpenError:
+            return QStringLiteral("port je vec otvoren");
+        case QSerialPort::WriteError:
+            return QStringLiteral("greska pri slanju");
+        case QSerialPort::ReadError:
+            return QStringLiteral("greska pri prijemu");
+        case QSerialPort::ResourceError:
+            return QStringLiteral("uredjaj je nestao");
+        case QSerialPort::UnsupportedOperationError:
+            return QStringLiteral("uredjaj ne podrzava ovu radnju");
+        case QSerialPort::TimeoutError:
+            return QStringLiteral("isteklo je vreme cekanja");
+        case QSerialPort::NotOpenError:
+            return QStringLiteral("port nije otvoren");
+        default:
+            return QStringLiteral("nepoznata greska porta");
+    }
+}
+
+QString networkErrorText(QAbstractSocket::SocketError error) {
+    switch (error) {
+        case QAbstractSocket::ConnectionRefusedError:
+            return QStringLiteral("niko ne prihvata vezu na toj adresi i portu");
+        case QAbstractSocket::RemoteHostClosedError:
+            return QStringLiteral("druga strana je zatvorila vezu");
+        case QAbstractSocket::HostNotFoundError:
+            return QStringLiteral("adresa nije pronadjena");
+        case QAbstractSocket::SocketAccessError:
+            return QStringLiteral("nemate pravo na ovu vezu");
+        case QAbstractSocket::SocketTimeoutError:
+            return QStringLiteral("isteklo je vreme cekanja");
+        case QAbstractSocket::NetworkError:
+            return QStringLiteral("mreza nije dostupna");
+        default:
+            return QStringLiteral("greska mreze");
+    }
+}
+
 QString portLostText(const QString& name) {
     return QStringLiteral("Veza sa portom %1 je prekinuta. Da li je adapter izvucen?")
         .arg(name.trimmed());

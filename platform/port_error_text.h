@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractSocket>
 #include <QSerialPort>
 #include <QString>
 
@@ -18,6 +19,12 @@ PortFailure portFailure(const QString& path, QSerialPort::SerialPortError error)
 // The message shown for a failed open: Serbian, naming the port and saying what to do.
 // `systemText` is the system's own description, used where no better one exists.
 QString portErrorText(const QString& name, PortFailure failure, const QString& systemText);
+
+// The causes the system and Qt describe in English, in Serbian: an errno value of a failed read
+// or write, a serial port's error, a network connection's error.
+QString systemErrorText(int error);
+QString serialErrorText(QSerialPort::SerialPortError error);
+QString networkErrorText(QAbstractSocket::SocketError error);
 
 // The message shown when an open port goes away (an adapter pulled out).
 QString portLostText(const QString& name);

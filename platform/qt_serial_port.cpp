@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace tarvik {
 
@@ -56,7 +55,7 @@ QString QtSerialPort::open(const QString& name) {
     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!port_.open(QIODevice::ReadWrite)) {
         const QString text = portErrorText(name, portFailure(portSystemPath(name), port_.error()),
-                                           port_.errorString());
+                                           serialErrorText(port_.error()));
         port_.clearError();
         return text;
     }
@@ -106,7 +105,7 @@ QString QtSerialPort::write(const QByteArray& bytes) {
         const ssize_t n = ::write(static_cast<int>(port_.handle()), bytes.constData(),
                                   static_cast<size_t>(bytes.size()));
         if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            return QString::fromLocal8Bit(std::strerror(errno));
+            return systemErrorText(errno);
         }
         written = n > 0 ? n : 0;
     }
@@ -116,9 +115,9 @@ QString QtSerialPort::write(const QByteArray& bytes) {
     // What a full output buffer did not take waits in the port's writer.
     const QByteArray rest = bytes.mid(written);
     if (port_.write(rest) != rest.size()) {
-        const QString error = port_.errorString();
+        const QString error = serialErrorText(port_.error());
         port_.clearError();
-        return error.isEmpty() ? QStringLiteral("Greska pri slanju na port") : error;
+        return error;
     }
     port_.flush();
     return {};

@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <QUrl>
 
+#include "platform/port_error_text.h"
+
 namespace tarvik {
 
 namespace {
@@ -53,7 +55,7 @@ QString TcpSerialPort::open(const QString& name) {
     socket_.abort();
     socket_.connectToHost(url.host(), static_cast<quint16>(port));
     if (!socket_.waitForConnected(ConnectTimeoutMs)) {
-        const QString error = socket_.errorString();
+        const QString error = networkErrorText(socket_.error());
         socket_.abort();
         return QStringLiteral("Veza sa %1 nije uspostavljena: %2").arg(name.trimmed(), error);
     }
@@ -87,7 +89,7 @@ QString TcpSerialPort::write(const QByteArray& bytes) {
         return NotOpenText;
     }
     if (socket_.write(bytes) != bytes.size()) {
-        return socket_.errorString();
+        return networkErrorText(socket_.error());
     }
     socket_.flush();
     return {};

@@ -14,7 +14,7 @@ ReadoutWalk::ReadoutWalk(RecordContext& context, Setup setup) : c_(context), s_(
         [this](TransferOutcome) {
             // A walk that ended early says how far it came; its file stays closed.
             if (end_ >= start_) {
-                c_.engine.setStatus(unfinishedReadText(rowsRead_, end_ - start_ + 1));
+                c_.engine.setStatus(readCountText(rowsRead_, end_ - start_ + 1));
             }
         });
 }
@@ -30,6 +30,7 @@ void ReadoutWalk::start() {
     // fill the emptied grid.
     start_ = 1;
     end_ = 0;
+    endedOutsideAt_ = 0;
     if (!c_.service.InServiceMode) {
         return;
     }
@@ -79,6 +80,8 @@ void ReadoutWalk::onReply() {
     // A record after the range ends the read; so does one before it, which has no row (and
     // asking again from there could go round for ever).
     if (n > end_ || n < start_) {
+        endedOutsideAt_ = n;
+        e.setStatus(readCountText(rowsRead_, end_ - start_ + 1));
         e.endTransfer(TransferOutcome::Failed);
         return;
     }

@@ -44,6 +44,9 @@ class ReadoutWalk {
     // The first and the last number of the range being read; 1 and 0 while there is none.
     int rangeStart() const { return start_; }
     int rangeEnd() const { return end_; }
+    // The number in the reply that ended the read outside its range (0xFFFF: past the device's
+    // last record); 0 while no reply did.
+    int endedOutsideAt() const { return endedOutsideAt_; }
 
   private:
     void onReply();
@@ -55,6 +58,7 @@ class ReadoutWalk {
     int end_ = 0;
     // Records of the range read so far.
     int rowsRead_ = 0;
+    int endedOutsideAt_ = 0;
 };
 
 // The daily reports (code 0xA1) read into `sgDnevni` and saved to their file.
@@ -67,6 +71,7 @@ class DailyReports {
 
     int ReportRangeStart() const { return walk_.rangeStart(); }
     int ReportRangeEnd() const { return walk_.rangeEnd(); }
+    const ReadoutWalk& walk() const { return walk_; }
 
   private:
     void fillRow(const ReceiveBuffer& reply, int row);

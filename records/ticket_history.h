@@ -16,6 +16,7 @@ class TicketHistory {
 
     int TicketRangeStart() const { return walk_.rangeStart(); }
     int TicketRangeEnd() const { return walk_.rangeEnd(); }
+    const ReadoutWalk& walk() const { return walk_; }
 
   private:
     void fillRow(const ReceiveBuffer& reply, int row);

@@ -18,10 +18,12 @@ QString serbianList(const QList<int>& numbers) {
     return serbianList(items);
 }
 
+QString readCountText(int read, int total) {
+    return QStringLiteral("Procitano %1 od %2.").arg(read).arg(total);
+}
+
 QString unfinishedReadText(int read, int total) {
-    return QStringLiteral("Procitano %1 od %2. Upis je moguc tek posle celog citanja.")
-        .arg(read)
-        .arg(total);
+    return readCountText(read, total) + QStringLiteral(" Upis je moguc tek posle celog citanja.");
 }
 
 }  // namespace tarvik

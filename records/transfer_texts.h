@@ -13,8 +13,9 @@ inline const QString VerifyingText = QStringLiteral("Provera upisa u toku...");
 QString serbianList(const QStringList& items);
 QString serbianList(const QList<int>& numbers);
 
-// The status line after a read that did not finish: how many records came, and that the
-// write stays closed until a read finishes.
+// The status line after a read that did not finish: how many records came.
+QString readCountText(int read, int total);
+// The same for a record that can be written: the write stays closed until a read finishes.
 QString unfinishedReadText(int read, int total);
 
 }  // namespace tarvik

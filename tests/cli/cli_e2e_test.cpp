@@ -18,7 +18,7 @@ namespace tarvik::testing {
 namespace {
 
 QString label(const SimulatorProcess& sim) {
-    return QFileInfo(sim.portName()).fileName();
+    return cliLabel(sim.portName());
 }
 
 class CliTest : public ::testing::Test {

@@ -169,12 +169,12 @@ TEST_F(CliProfileTest, WhatTheWriteCannotSendIsBackedUpRestoredAsSentAndDiffsCle
         {QStringLiteral("--blank"), QStringLiteral("--state"), path("target.state")});
     const CliRun restore = runCli({"--port", target.portName(), "restore", path("p.json")});
     ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString() << restore.out.toStdString();
-    // The restore says which values it wrote as the write sends them.
-    EXPECT_TRUE(restore.out.contains(QStringLiteral("company[1].text: upis salje prvih 32 od 33")))
-        << restore.out.toStdString();
-    EXPECT_TRUE(restore.out.contains(
+    // The restore says, among its notes, which values it wrote as the write sends them.
+    EXPECT_TRUE(restore.err.contains(QStringLiteral("company[1].text: upis salje prvih 32 od 33")))
+        << restore.err.toStdString();
+    EXPECT_TRUE(restore.err.contains(
         QStringLiteral("conductors[2].password: upis salje lozinku \"0000\" umesto \"\"")))
-        << restore.out.toStdString();
+        << restore.err.toStdString();
 
     for (const SimulatorProcess* printer : {&target, &source}) {
         const CliRun diff = runCli({"--port", printer->portName(), "diff", path("p.json")});

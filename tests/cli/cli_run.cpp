@@ -1,13 +1,15 @@
 #include "tests/cli/cli_run.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 
 namespace tarvik::testing {
 
-CliRun runCli(const QStringList& arguments, int timeoutMs) {
+CliRun runCli(const QStringList& arguments, int timeoutMs, const QString& workingDirectory) {
     QProcess process;
+    process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(TARVIK_CLI_PATH), arguments);
     CliRun run;
     if (!process.waitForFinished(timeoutMs)) {
@@ -20,6 +22,12 @@ CliRun runCli(const QStringList& arguments, int timeoutMs) {
     run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
+}
+
+QString cliLabel(const QString& port) {
+    const QFileInfo file(port);
+    return file.path() == QStringLiteral("/dev/pts") ? QStringLiteral("pts-") + file.fileName()
+                                                     : file.fileName();
 }
 
 QJsonObject readJson(const QString& path) {

@@ -13,7 +13,10 @@ struct CliRun {
     QString err;
 };
 
-CliRun runCli(const QStringList& arguments, int timeoutMs = 120000);
+CliRun runCli(const QStringList& arguments, int timeoutMs = 120000,
+              const QString& workingDirectory = {});
+// The label the command line gives a port: pts-5 for /dev/pts/5, else the base name.
+QString cliLabel(const QString& port);
 QJsonObject readJson(const QString& path);
 void writeJson(const QString& path, const QJsonObject& object);
 

@@ -1,0 +1,48 @@
+#include "cli/holding_serial_port.h"
+
+namespace tarvik::cli {
+
+HoldingSerialPort::HoldingSerialPort(SerialPort& wire) : wire_(wire) {
+    wire_.onReceive = [this](int count) {
+        if (onReceive) {
+            onReceive(count);
+        }
+    };
+    wire_.onLost = [this](const QString& error) {
+        if (onLost) {
+            onLost(error);
+        }
+    };
+}
+
+QString HoldingSerialPort::open(const QString& name) {
+    return wire_.open(name);
+}
+
+void HoldingSerialPort::close() {
+    wire_.close();
+}
+
+bool HoldingSerialPort::isOpen() const {
+    return wire_.isOpen();
+}
+
+QString HoldingSerialPort::write(const QByteArray& bytes) {
+    if (held_) {
+        const auto held = std::move(held_);
+        held_ = nullptr;
+        held();
+        return {};
+    }
+    return wire_.write(bytes);
+}
+
+QByteArray HoldingSerialPort::readAll() {
+    return wire_.readAll();
+}
+
+void HoldingSerialPort::holdNextWrite(std::function<void()> held) {
+    held_ = std::move(held);
+}
+
+}  // namespace tarvik::cli
