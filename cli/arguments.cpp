@@ -50,6 +50,7 @@ QString usageText() {
         "  reports OD DO CSV | tickets OD DO CSV\n"
         "  state CSV | totals N CSV\n"
         "  clock [--set now|YYYY-MM-DDTHH:MM]\n"
+        "  --help | --version          ova pomoc | verzija programa\n"
         "DEO: company, logo, tax, articles, conductors\n"
         "Naziv fajla sa %p dobija osnovno ime porta; sa vise portova %p je obavezno.\n"
         "Izlazni status: 0 uspeh, 1 odbijeno ili razlika, 2 upotreba ili fajl, 3 nema odziva "
@@ -78,6 +79,9 @@ QString parseArguments(const QStringList& args, Arguments& out) {
             out.quiet = true;
         } else if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
             out.help = true;
+            return {};
+        } else if (arg == QStringLiteral("--version")) {
+            out.version = true;
             return {};
         } else if (arg == QStringLiteral("--only")) {
             const auto parts = partsFromNames(args[++i]);

@@ -13,6 +13,7 @@ struct Arguments {
     QString tracePath;
     bool quiet = false;
     bool help = false;
+    bool version = false;
     Command command;
     // The command's file before %p is put in.
     QString pathPattern;
