@@ -18,6 +18,7 @@
 
 #include "app/cp1251_validator.h"
 #include "app/lamp.h"
+#include "platform/logo_image.h"
 
 namespace tarvik::shell {
 
@@ -200,7 +201,7 @@ void bindProgressBar(QProgressBar* bar, ProgressBar& state) {
 void bindPicture(QLabel* label, Picture& state) {
     onChange(label, state, [](QLabel* l, const Picture& s) {
         renderCommon(l, s);
-        l->setPixmap(QPixmap::fromImage(s.image()));
+        l->setPixmap(QPixmap::fromImage(logoImage(s.dots())));
     });
 }
 

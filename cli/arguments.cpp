@@ -53,6 +53,7 @@ QString usageText() {
         "  reports OD DO CSV | tickets OD DO CSV\n"
         "  state CSV | totals N CSV\n"
         "  clock [--set now|YYYY-MM-DDTHH:MM]\n"
+        "  --help | --version          ova pomoc | verzija programa\n"
         "DEO: company, logo, tax, articles, conductors\n"
         "NAZIV: /dev/ttyUSB0, ttyUSB0 (u /dev), relativna putanja (od radnog foldera) ili "
         "tcp://HOST:PORT\n"
@@ -93,6 +94,9 @@ std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& 
             out.json = true;
         } else if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
             out.help = true;
+            return std::nullopt;
+        } else if (arg == QStringLiteral("--version")) {
+            out.version = true;
             return std::nullopt;
         } else if (arg == QStringLiteral("--only")) {
             const auto parts = partsFromNames(args[++i]);

@@ -15,6 +15,7 @@ struct Arguments {
     bool quiet = false;
     bool json = false;
     bool help = false;
+    bool version = false;
     Command command;
     // The command's file before %p is put in.
     QString pathPattern;

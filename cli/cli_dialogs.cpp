@@ -20,7 +20,7 @@ std::optional<QString> CliDialogs::openFileName(const QString&, const QString&) 
     return saveFileName({}, {});
 }
 
-std::optional<QString> CliDialogs::pictureFileName() {
+std::optional<LogoPictureFile> CliDialogs::pictureFile() {
     return std::nullopt;
 }
 

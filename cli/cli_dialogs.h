@@ -17,7 +17,7 @@ class CliDialogs : public Dialogs {
     void messageBox(const QString& caption, const QString& text) override;
     std::optional<QString> saveFileName(const QString& defaultName, const QString& filter) override;
     std::optional<QString> openFileName(const QString& defaultName, const QString& filter) override;
-    std::optional<QString> pictureFileName() override;
+    std::optional<LogoPictureFile> pictureFile() override;
     void previewReport(const ArticleReportTable& table) override;
     void errorReport(const QString& text) override;
 

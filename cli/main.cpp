@@ -48,10 +48,15 @@ int main(int argc, char* argv[]) {
         qputenv("QT_NO_GLIB", "1");
     }
     QCoreApplication app(argc, argv);
+    app.setApplicationVersion(QStringLiteral(TARVIK_VERSION));
     Arguments args;
     const auto error = parseArguments(app.arguments().mid(1), args);
     if (args.help) {
         std::fputs(usageText().toLocal8Bit().constData(), stdout);
+        return Success;
+    }
+    if (args.version) {
+        printLine(stdout, QStringLiteral("tarvik-ticket-cli ") + app.applicationVersion());
         return Success;
     }
     if (error) {

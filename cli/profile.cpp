@@ -40,7 +40,7 @@ QJsonArray companyLines(const MainWindowState& w) {
 QJsonObject logo(const MainWindowState& w) {
     QJsonArray rows;
     for (int chunk = 0; chunk < LogoDots::ChunkCount; ++chunk) {
-        const LogoChunk dots = packLogoChunk(w.imgGraphLogo.image(), chunk);
+        const LogoChunk dots = w.imgGraphLogo.dots().chunk(chunk);
         for (int r = 0; r < LogoDots::ChunkBytes / LogoRowBytes; ++r) {
             const QByteArray row(reinterpret_cast<const char*>(dots.data()) + r * LogoRowBytes,
                                  LogoRowBytes);
@@ -112,8 +112,7 @@ void setLogo(const QJsonObject& p, MainWindowState& w) {
     const QJsonObject logo = p.value(QStringLiteral("logo")).toObject();
     const QJsonArray rows = logo.value(QStringLiteral("dots")).toArray();
     constexpr int RowsPerChunk = LogoDots::ChunkBytes / LogoRowBytes;
-    QImage image(LogoDots::Width, LogoDots::Height, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    LogoBitmap bitmap;
     for (int chunk = 0; chunk < LogoDots::ChunkCount; ++chunk) {
         LogoChunk dots{};
         for (int r = 0; r < RowsPerChunk; ++r) {
@@ -121,9 +120,9 @@ void setLogo(const QJsonObject& p, MainWindowState& w) {
                 QByteArray::fromHex(rows[chunk * RowsPerChunk + r].toString().toLatin1());
             std::copy(bytes.begin(), bytes.end(), dots.begin() + r * LogoRowBytes);
         }
-        paintLogoChunk(image, chunk, dots);
+        bitmap.setChunk(chunk, dots);
     }
-    w.imgGraphLogo.setImage(image);
+    w.imgGraphLogo.setDots(bitmap);
     w.chbLogo.setChecked(logo.value(QStringLiteral("print")).toBool());
 }
 

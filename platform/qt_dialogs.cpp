@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include "link/messages.h"
+#include "platform/logo_picture_file.h"
 #include "printing/article_report_preview.h"
 
 namespace tarvik {
@@ -109,13 +110,13 @@ std::optional<QString> QtDialogs::openFileName(const QString& defaultName, const
     return path;
 }
 
-std::optional<QString> QtDialogs::pictureFileName() {
+std::optional<LogoPictureFile> QtDialogs::pictureFile() {
     const QString path = QFileDialog::getOpenFileName(parent_, QStringLiteral("Otvaranje slike"),
                                                       QString(), pictureFilter());
     if (path.isEmpty()) {
         return std::nullopt;
     }
-    return path;
+    return openLogoPicture(path);
 }
 
 void QtDialogs::previewReport(const ArticleReportTable& table) {

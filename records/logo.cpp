@@ -14,20 +14,10 @@ namespace {
 constexpr int ChunkFrameLength = ChunkBytes + 4;  // 260: length byte 255, 256 payload bytes
 constexpr int LastChunk = ChunkCount - 1;
 
-// The picture as 256 x 128 dots; anything else put into the image is turned into that first.
-QImage logoPicture(const Picture& picture) {
-    const QImage& image = picture.image();
-    if (image.width() == Width && image.height() == Height &&
-        image.format() == QImage::Format_RGB32) {
-        return image;
-    }
-    return logoDotImage(image);
-}
-
 }  // namespace
 
 LogoRecord::LogoRecord(RecordContext& context) : c_(context) {
-    c_.w.imgGraphLogo.setImage(startupLogoImage());
+    c_.w.imgGraphLogo.setDots(startupLogo());
     c_.w.BtnLogoOpen.onClick = [this] { BtnLogoOpenClick(); };
     c_.w.BtnLogoRead.onClick = [this] { BtnLogoReadClick(); };
     c_.w.BtnLogoWrite.onClick = [this] { BtnLogoWriteClick(); };
@@ -44,18 +34,17 @@ LogoRecord::LogoRecord(RecordContext& context) : c_(context) {
 }
 
 void LogoRecord::BtnLogoOpenClick() {
-    const auto path = c_.dialogs.pictureFileName();
-    if (!path) {
+    const auto file = c_.dialogs.pictureFile();
+    if (!file) {
         return;
     }
-    const LogoPictureFile file = openLogoPicture(*path);
-    if (!file.error.isEmpty()) {
-        c_.dialogs.messageBox(ErrorCaption, file.error);
+    if (!file->error.isEmpty()) {
+        c_.dialogs.messageBox(ErrorCaption, file->error);
         return;
     }
-    c_.w.imgGraphLogo.setImage(file.dots);
-    if (!file.notice.isEmpty()) {
-        c_.dialogs.messageBox(NoticeCaption, file.notice);
+    c_.w.imgGraphLogo.setDots(file->dots);
+    if (!file->notice.isEmpty()) {
+        c_.dialogs.messageBox(NoticeCaption, file->notice);
     }
 }
 
@@ -119,9 +108,9 @@ void LogoRecord::paintChunk(int chunk) {
         }
         return;
     }
-    QImage image = logoPicture(c_.w.imgGraphLogo);
-    paintLogoChunk(image, chunk, dots);
-    c_.w.imgGraphLogo.setImage(image);
+    LogoBitmap logo = c_.w.imgGraphLogo.dots();
+    logo.setChunk(chunk, dots);
+    c_.w.imgGraphLogo.setDots(logo);
 }
 
 void LogoRecord::onChunkRead(uint8_t code) {
@@ -208,7 +197,7 @@ void LogoRecord::BtnLogoWriteClick() {
 void LogoRecord::sendChunk(int chunk) {
     TransactionEngine& e = c_.engine;
     // The pixels are read now, so the chunk carries the picture as it is at this moment.
-    const LogoChunk dots = packLogoChunk(logoPicture(c_.w.imgGraphLogo), chunk);
+    const LogoChunk dots = c_.w.imgGraphLogo.dots().chunk(chunk);
     sent_[static_cast<size_t>(chunk)] = dots;
     e.clearTxFrame();
     e.TxFrame[0] = FrameStart;

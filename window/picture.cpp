@@ -2,13 +2,10 @@
 
 namespace tarvik {
 
-Picture::Picture(QString name)
-    : Control(std::move(name)), image_(Width, Height, QImage::Format_RGB32) {
-    image_.fill(Qt::white);
-}
+Picture::Picture(QString name) : Control(std::move(name)) {}
 
-void Picture::setImage(const QImage& image) {
-    image_ = image;
+void Picture::setDots(const LogoBitmap& dots) {
+    dots_ = dots;
     changed.notify();
 }
 

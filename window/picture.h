@@ -1,23 +1,22 @@
 #pragma once
 
-#include <QImage>
-
 #include "window/components.h"
+#include "window/logo_bitmap.h"
 
 namespace tarvik {
 
 // The logo picture: the 256 x 128 dots as the printer will get them.
 class Picture : public Control {
   public:
-    static constexpr int Width = 256;
-    static constexpr int Height = 128;
+    static constexpr int Width = LogoDots::Width;
+    static constexpr int Height = LogoDots::Height;
 
     explicit Picture(QString name);
-    const QImage& image() const { return image_; }
-    void setImage(const QImage& image);
+    const LogoBitmap& dots() const { return dots_; }
+    void setDots(const LogoBitmap& dots);
 
   private:
-    QImage image_;
+    LogoBitmap dots_;
 };
 
 }  // namespace tarvik

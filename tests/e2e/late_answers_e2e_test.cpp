@@ -25,6 +25,7 @@
 #include "link/cp1251.h"
 #include "link/encodings.h"
 #include "link/messages.h"
+#include "platform/logo_image.h"
 #include "tests/e2e_support/e2e_fixture.h"
 #include "tests/e2e_support/printer_records.h"
 #include "tests/e2e_support/record_views.h"
@@ -464,7 +465,7 @@ bool LateAnswersE2e::startAttempt(int k, const char*& name, QString& doneText) {
             break;
         case Record::LogoRead:
             name = "BtnLogoRead";
-            w.imgGraphLogo.setImage(picture([](int, int) { return false; }));
+            w.imgGraphLogo.setDots(logoDots(picture([](int, int) { return false; })));
             break;
         case Record::LogoWrite: {
             name = "BtnLogoWrite";
@@ -477,7 +478,7 @@ bool LateAnswersE2e::startAttempt(int k, const char*& name, QString& doneText) {
                 }
                 box->click();
             }
-            w.imgGraphLogo.setImage(logoAsked(k));
+            w.imgGraphLogo.setDots(logoDots(logoAsked(k)));
             break;
         }
         case Record::ClockRead:
@@ -605,23 +606,6 @@ void LateAnswersE2e::expectNoResendAfter(size_t first) {
     }
 }
 
-// The rows of a read: all as the printer holds them, or, after a failure shown, each either as
-// the printer holds it or left as it was.
-template <typename Shown, typename Held>
-void expectRowsRead(const char* what, int first, int last, bool succeeded, const Row& untouched,
-                    Shown shown, Held held) {
-    int wrong = 0;
-    for (int r = first; r <= last && wrong < 10; ++r) {
-        const Row got = shown(r);
-        const Row want = held(r);
-        if (got != want && (succeeded || got != untouched)) {
-            ++wrong;
-            ADD_FAILURE() << what << " " << r << ": shows [" << describe(got)
-                          << "], the printer holds [" << describe(want) << "]";
-        }
-    }
-}
-
 // After a write said it succeeded, the printer holds what was asked.
 void expectWritten(const char* what, int first, int last,
                    const std::function<QByteArray(int)>& held,
@@ -702,7 +686,7 @@ void LateAnswersE2e::expectHeld(int k, bool succeeded) {
             break;
         case Record::LogoRead:
             if (succeeded) {
-                const QImage shown = w.imgGraphLogo.image();
+                const QImage shown = logoImage(w.imgGraphLogo.dots());
                 for (int n = 0; n < 16; ++n) {
                     EXPECT_EQ(chunkOf(shown, n), held.logoChunks[size_t(n)])
                         << "logo chunk " << n << " shows other dots than the printer holds";

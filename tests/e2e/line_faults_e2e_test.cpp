@@ -22,6 +22,7 @@
 
 #include "link/encodings.h"
 #include "link/messages.h"
+#include "platform/logo_image.h"
 #include "tests/e2e_support/e2e_fixture.h"
 #include "tests/e2e_support/printer_records.h"
 #include "tests/e2e_support/record_views.h"
@@ -566,10 +567,10 @@ void LineFaultsE2e::conductors(bool write) {
 
 void LineFaultsE2e::logoRead() {
     const QImage white = picture([](int, int) { return false; });
-    f_->w.imgGraphLogo.setImage(white);
+    f_->w.imgGraphLogo.setDots(logoDots(white));
     const bool read = transfer("BtnLogoRead", ReadDoneText);
     const PrinterRecords held = printerRecords();
-    const QImage shown = f_->w.imgGraphLogo.image();
+    const QImage shown = logoImage(f_->w.imgGraphLogo.dots());
     for (int n = 0; n < 16; ++n) {
         const QByteArray got = chunkOf(shown, n);
         EXPECT_TRUE(got == held.logoChunks[size_t(n)] || (!read && got == chunkOf(white, n)))
@@ -590,7 +591,7 @@ void LineFaultsE2e::logoWrite() {
     box->click();
     ASSERT_TRUE(f_->w.BtnLogoWrite.enabled());
     const QImage pattern = picture(patternDot);
-    f_->w.imgGraphLogo.setImage(pattern);
+    f_->w.imgGraphLogo.setDots(logoDots(pattern));
     const bool written = transfer("BtnLogoWrite", WriteDoneText);
     const PrinterRecords held = printerRecords();
     expectRecordsWritten(

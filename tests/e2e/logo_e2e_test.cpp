@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "link/messages.h"
+#include "platform/logo_image.h"
+#include "platform/logo_picture_file.h"
 #include "tests/e2e_support/e2e_fixture.h"
 
 namespace tarvik::testing {
@@ -128,7 +130,7 @@ class LogoE2e : public ::testing::Test {
     void open(const QString& path) {
         setPrintBox(true);
         ASSERT_TRUE(f_->w.BtnLogoOpen.enabled());
-        f_->dialogs.pictureAnswers.push_back(path);
+        f_->dialogs.pictureAnswers.push_back(openLogoPicture(path));
         ASSERT_TRUE(f_->clickAndWait(QStringLiteral("BtnLogoOpen")));
         EXPECT_TRUE(f_->dialogs.pictureAnswers.empty());
     }
@@ -148,7 +150,7 @@ class LogoE2e : public ::testing::Test {
         EXPECT_FALSE(f_->form.logo.LogoFlagSent) << button;
     }
 
-    Dots shownDots() const { return dotsOf(f_->w.imgGraphLogo.image()); }
+    Dots shownDots() const { return dotsOf(logoImage(f_->w.imgGraphLogo.dots())); }
 
     // The picture on screen is the one in the window's state.
     void expectPictureShown() {
@@ -189,7 +191,7 @@ class LogoE2e : public ::testing::Test {
         EXPECT_FALSE(f.w.BtnLogoWrite.enabled());
         clickExpecting("BtnLogoRead", ReadDoneText);
         EXPECT_TRUE(f.w.BtnLogoWrite.enabled());
-        const QImage original = f.w.imgGraphLogo.image();
+        const LogoBitmap original = f.w.imgGraphLogo.dots();
         const bool originalPrinted = f.w.chbLogo.checked();
         expectPictureShown();
 
@@ -213,7 +215,7 @@ class LogoE2e : public ::testing::Test {
         writeAndReadBack(true, dotsOf(inverted));
 
         // Leave the printer's logo as it was found.
-        f.w.imgGraphLogo.setImage(original);
+        f.w.imgGraphLogo.setDots(original);
         setPrintBox(originalPrinted);
         clickExpecting("BtnLogoWrite", WriteDoneText);
     }
@@ -230,7 +232,7 @@ TEST_F(LogoE2e, PicturesWrittenAreReadBackDotForDot) {
 TEST_F(LogoE2e, SmallerPictureIsWrittenAtTheTopLeftOnWhite) {
     E2eFixture& f = *f_;
     clickExpecting("BtnLogoRead", ReadDoneText);
-    const QImage original = f.w.imgGraphLogo.image();
+    const LogoBitmap original = f.w.imgGraphLogo.dots();
     const bool originalPrinted = f.w.chbLogo.checked();
 
     const QImage small = patternPicture(false).copy(0, 0, 100, 50);
@@ -247,7 +249,7 @@ TEST_F(LogoE2e, SmallerPictureIsWrittenAtTheTopLeftOnWhite) {
     ASSERT_EQ(difference(shownDots(), dotsOf(placed)), "none");
     writeAndReadBack(true, dotsOf(placed));
 
-    f.w.imgGraphLogo.setImage(original);
+    f.w.imgGraphLogo.setDots(original);
     setPrintBox(originalPrinted);
     clickExpecting("BtnLogoWrite", WriteDoneText);
 }

@@ -28,7 +28,7 @@ class FakeDialogs : public Dialogs {
         lastDefaultName = defaultName;
         return take(openAnswers);
     }
-    std::optional<QString> pictureFileName() override { return take(pictureAnswers); }
+    std::optional<LogoPictureFile> pictureFile() override { return take(pictureAnswers); }
     void previewReport(const ArticleReportTable& table) override { previews.push_back(table); }
     void errorReport(const QString& text) override { errors.push_back(text); }
 
@@ -37,12 +37,13 @@ class FakeDialogs : public Dialogs {
     std::vector<ArticleReportTable> previews;
     std::deque<std::optional<QString>> saveAnswers;
     std::deque<std::optional<QString>> openAnswers;
-    std::deque<std::optional<QString>> pictureAnswers;
+    std::deque<std::optional<LogoPictureFile>> pictureAnswers;
     QString lastDefaultName;
 
   private:
-    static std::optional<QString> take(std::deque<std::optional<QString>>& queue) {
-        std::optional<QString> answer;
+    template <typename T>
+    static std::optional<T> take(std::deque<std::optional<T>>& queue) {
+        std::optional<T> answer;
         if (!queue.empty()) {
             answer.swap(queue.front());
             queue.pop_front();

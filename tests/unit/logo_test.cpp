@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include "link/messages.h"
+#include "platform/logo_image.h"
+#include "platform/logo_picture_file.h"
 #include "tests/support/form_fixture.h"
 #include "tests/support/reply_queue.h"
 
@@ -67,14 +69,15 @@ QByteArray shortFrame(uint8_t code) {
     return FormFixture::frame(code, QByteArray());
 }
 
-int blackPixels(const QImage& image) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            count += isLogoDot(image.pixel(x, y)) ? 1 : 0;
+// A logo with every dot printed.
+LogoBitmap allDots() {
+    LogoBitmap logo;
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            logo.setDot(x, y, true);
         }
     }
-    return count;
+    return logo;
 }
 
 // --- Dots ---------------------------------------------------------------------------------
@@ -85,7 +88,7 @@ struct DotCase {
     int x, y;
 };
 
-TEST(LogoDots, OneByteBitPacksAndPaintsAtItsDot) {
+TEST(LogoDots, OneByteBitIsTheDotOfItsPlaceInBitmapAndImage) {
     const DotCase cases[] = {
         {0, 0, 0, 0x80, 0, 0},        // top-left pixel
         {0, 0, 0, 0x01, 7, 0},        // bit 0 is the eighth dot of the byte
@@ -98,32 +101,54 @@ TEST(LogoDots, OneByteBitPacksAndPaintsAtItsDot) {
         LogoChunk dots{};
         dots[size_t(32 * c.row + c.byte)] = c.value;
 
-        QImage painted = whitePicture();
-        paintLogoChunk(painted, c.chunk, dots);
-        EXPECT_EQ(painted.pixel(c.x, c.y), Black);
-        EXPECT_EQ(blackPixels(painted), 1);
+        LogoBitmap fromChunk;
+        fromChunk.setChunk(c.chunk, dots);
+        EXPECT_TRUE(fromChunk.dot(c.x, c.y));
+        EXPECT_EQ(fromChunk.dotCount(), 1);
+        const QImage shown = logoImage(fromChunk);
+        ASSERT_EQ(shown.size(), QSize(Width, Height));
+        EXPECT_EQ(shown.pixel(c.x, c.y), Black);
+
+        LogoBitmap fromDot;
+        fromDot.setDot(c.x, c.y, true);
+        EXPECT_EQ(fromDot.chunk(c.chunk), dots);
+        EXPECT_EQ(fromDot.chunk((c.chunk + 1) % ChunkCount), LogoChunk{});
+        EXPECT_EQ(fromDot, fromChunk);
 
         QImage picture = whitePicture();
         picture.setPixel(c.x, c.y, Black);
-        EXPECT_EQ(packLogoChunk(picture, c.chunk), dots);
-        EXPECT_EQ(packLogoChunk(picture, (c.chunk + 1) % ChunkCount), LogoChunk{});
+        EXPECT_EQ(logoDots(picture), fromChunk);
     }
 }
 
-TEST(LogoDots, PaintingPutsBlackAndWhiteAndLeavesOtherBandsAlone) {
-    QImage image(Width, Height, QImage::Format_RGB32);
-    image.fill(qRgb(10, 200, 30));
-    paintLogoChunk(image, 2, LogoChunk{});
-    EXPECT_EQ(image.pixel(0, 16), White);
-    EXPECT_EQ(image.pixel(255, 23), White);
-    EXPECT_EQ(image.pixel(0, 15), qRgb(10, 200, 30));
-    EXPECT_EQ(image.pixel(0, 24), qRgb(10, 200, 30));
+TEST(LogoDots, AChunkReplacesOnlyItsBandAndPlacesOutsideAreIgnored) {
+    LogoBitmap logo = allDots();
+    logo.setChunk(2, LogoChunk{});
+    EXPECT_FALSE(logo.dot(0, 16));
+    EXPECT_FALSE(logo.dot(255, 23));
+    EXPECT_TRUE(logo.dot(0, 15));
+    EXPECT_TRUE(logo.dot(0, 24));
+    EXPECT_EQ(logo.dotCount(), Width * (Height - 8));
+
+    const LogoBitmap before = logo;
+    for (const int n : {-1, ChunkCount}) {
+        logo.setChunk(n, LogoChunk{});
+        EXPECT_EQ(logo.chunk(n), LogoChunk{}) << n;
+    }
+    logo.setDot(-1, 0, false);
+    logo.setDot(Width, 0, false);
+    logo.setDot(0, Height, false);
+    EXPECT_EQ(logo, before);
+    EXPECT_FALSE(logo.dot(-1, 0));
+    EXPECT_FALSE(logo.dot(0, Height));
+
     for (int n = 0; n < ChunkCount; ++n) {
-        paintLogoChunk(image, n, patternChunk(n));
+        logo.setChunk(n, patternChunk(n));
     }
     for (int n = 0; n < ChunkCount; ++n) {
-        EXPECT_EQ(packLogoChunk(image, n), patternChunk(n)) << "chunk " << n;
+        EXPECT_EQ(logo.chunk(n), patternChunk(n)) << "chunk " << n;
     }
+    EXPECT_EQ(logoDots(logoImage(logo)), logo) << "the image shows every dot and no other";
 }
 
 TEST(LogoDots, OnlyPureWhiteIsABlankDot) {
@@ -140,36 +165,35 @@ TEST(LogoDots, OnlyPureWhiteIsABlankDot) {
         picture.setPixel(9, 8, c.colour);  // chunk 1, row 0, byte 1, bit 6
         LogoChunk expected{};
         expected[1] = c.dot ? 0x40 : 0x00;
-        EXPECT_EQ(packLogoChunk(picture, 1), expected) << std::hex << c.colour;
-        EXPECT_EQ(logoDotImage(picture).pixel(9, 8), c.dot ? Black : White) << std::hex << c.colour;
+        EXPECT_EQ(logoDots(picture).chunk(1), expected) << std::hex << c.colour;
+        EXPECT_EQ(isLogoDot(c.colour), c.dot) << std::hex << c.colour;
     }
 }
 
-TEST(LogoDots, DotViewPlacesAnyPictureTopLeftOverWhitePaper) {
+TEST(LogoDots, AnyPictureGoesTopLeftOverWhitePaper) {
     QImage small(100, 50, QImage::Format_RGB32);
     small.fill(qRgb(128, 128, 128));
-    const QImage fromSmall = logoDotImage(small);
-    ASSERT_EQ(fromSmall.size(), QSize(Width, Height));
-    EXPECT_EQ(fromSmall.pixel(99, 49), Black);
-    EXPECT_EQ(fromSmall.pixel(100, 0), White);
-    EXPECT_EQ(fromSmall.pixel(0, 50), White);
-    EXPECT_EQ(blackPixels(fromSmall), 100 * 50);
+    const LogoBitmap fromSmall = logoDots(small);
+    EXPECT_TRUE(fromSmall.dot(99, 49));
+    EXPECT_FALSE(fromSmall.dot(100, 0));
+    EXPECT_FALSE(fromSmall.dot(0, 50));
+    EXPECT_EQ(fromSmall.dotCount(), 100 * 50);
 
     QImage large = whitePicture(300, 200);
     large.setPixel(255, 127, Black);
     large.setPixel(256, 0, Black);
     large.setPixel(0, 128, Black);
-    const QImage fromLarge = logoDotImage(large);
-    EXPECT_EQ(fromLarge.pixel(255, 127), Black);
-    EXPECT_EQ(blackPixels(fromLarge), 1);
+    const LogoBitmap fromLarge = logoDots(large);
+    EXPECT_TRUE(fromLarge.dot(255, 127));
+    EXPECT_EQ(fromLarge.dotCount(), 1);
 
     QImage clear(Width, Height, QImage::Format_ARGB32);
     clear.fill(Qt::transparent);
     clear.setPixel(1, 1, qRgba(0, 0, 0, 128));
-    const QImage fromClear = logoDotImage(clear);
-    EXPECT_EQ(fromClear.pixel(0, 0), White) << "a transparent pixel is paper";
-    EXPECT_EQ(fromClear.pixel(1, 1), Black) << "a half-transparent one prints";
-    EXPECT_EQ(blackPixels(fromClear), 1);
+    const LogoBitmap fromClear = logoDots(clear);
+    EXPECT_FALSE(fromClear.dot(0, 0)) << "a transparent pixel is paper";
+    EXPECT_TRUE(fromClear.dot(1, 1)) << "a half-transparent one prints";
+    EXPECT_EQ(fromClear.dotCount(), 1);
 }
 
 // --- Read chain ---------------------------------------------------------------------------
@@ -201,7 +225,7 @@ TEST(LogoRead, SixteenChunksThenTheFlagFillTheImage) {
     }
     EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
     for (int n = 0; n < ChunkCount; ++n) {
-        EXPECT_EQ(packLogoChunk(f.w.imgGraphLogo.image(), n), patternChunk(n)) << "chunk " << n;
+        EXPECT_EQ(f.w.imgGraphLogo.dots().chunk(n), patternChunk(n)) << "chunk " << n;
     }
 
     f.port.deliver(QByteArray::fromHex("5f5501cc0d"));
@@ -313,10 +337,10 @@ class LogoWriteTest : public ::testing::Test {
         f.w.chbLogo.userToggle(true);
         f.w.chbLogo.userToggle(false);
     }
-    QImage patternPicture() const {
-        QImage picture = whitePicture();
+    static LogoBitmap patternPicture() {
+        LogoBitmap picture;
         for (int n = 0; n < ChunkCount; ++n) {
-            paintLogoChunk(picture, n, patternChunk(n));
+            picture.setChunk(n, patternChunk(n));
         }
         return picture;
     }
@@ -324,7 +348,7 @@ class LogoWriteTest : public ::testing::Test {
 };
 
 TEST_F(LogoWriteTest, AllWhitePictureSendsSixteenZeroChunksThenTheFlag33) {
-    f.w.imgGraphLogo.setImage(whitePicture());
+    f.w.imgGraphLogo.setDots(LogoBitmap{});
     ASSERT_TRUE(f.w.BtnLogoWrite.enabled());
     f.w.BtnLogoWrite.click();
     ASSERT_EQ(f.port.writes.size(), 1u);
@@ -394,8 +418,8 @@ TEST_F(LogoWriteTest, VerifiedWriteNamesWhatThePrinterDoesNotHold) {
         FormFixture g;
         g.enterServiceMode();
         g.w.chbLogo.userToggle(true);
-        const QImage picture = patternPicture();
-        g.w.imgGraphLogo.setImage(picture);
+        const LogoBitmap picture = patternPicture();
+        g.w.imgGraphLogo.setDots(picture);
         LogoPrinter printer(g);
         printer.ignored = c.ignored;
         printer.ignoreFlag = c.ignoreFlag;
@@ -405,7 +429,7 @@ TEST_F(LogoWriteTest, VerifiedWriteNamesWhatThePrinterDoesNotHold) {
         ASSERT_EQ(printer.requests.size(), 34u) << "16 chunks, the flag, 16 reads, the flag read";
         EXPECT_EQ(printer.requests[16], QByteArray::fromHex("5f5001cc0d"));
         EXPECT_TRUE(g.w.page.enabled());
-        EXPECT_EQ(g.w.imgGraphLogo.image(), picture);
+        EXPECT_EQ(g.w.imgGraphLogo.dots(), picture);
         EXPECT_TRUE(g.w.chbLogo.checked());
         if (c.box.isEmpty()) {
             EXPECT_TRUE(g.dialogs.boxes.empty());
@@ -425,7 +449,7 @@ TEST_F(LogoWriteTest, VerifiedWriteNamesWhatThePrinterDoesNotHold) {
         printer.run();
         ASSERT_EQ(printer.requests.size(), 34u);
         for (int n = 0; n < ChunkCount; ++n) {
-            EXPECT_EQ(printer.held[size_t(n)], packLogoChunk(picture, n)) << "chunk " << n;
+            EXPECT_EQ(printer.held[size_t(n)], picture.chunk(n)) << "chunk " << n;
         }
         EXPECT_TRUE(g.dialogs.boxes.empty());
         EXPECT_EQ(g.w.edtStatus.text(), WriteDoneText);
@@ -433,9 +457,12 @@ TEST_F(LogoWriteTest, VerifiedWriteNamesWhatThePrinterDoesNotHold) {
 }
 
 TEST_F(LogoWriteTest, PrinterNamesEachChunkAndResendsAreWhole) {
-    QImage picture = patternPicture();
-    picture.setPixel(0, 0, qRgb(254, 254, 254));  // almost white still prints
-    f.w.imgGraphLogo.setImage(picture);
+    LogoBitmap picture;
+    for (int n = 0; n < ChunkCount; ++n) {
+        picture.setChunk(n, patternChunk(n));
+    }
+    picture.setDot(0, 0, true);
+    f.w.imgGraphLogo.setDots(picture);
     f.w.chbLogo.userToggle(true);
 
     f.w.BtnLogoWrite.click();
@@ -478,15 +505,15 @@ TEST_F(LogoWriteTest, PrinterAskingAgainIsHonouredUpToThreeTimes) {
         SCOPED_TRACE(::testing::Message() << "chunk " << c.chunk << ", again " << c.again);
         FormFixture g;
         g.enterServiceMode();
-        const QImage picture = patternPicture();
-        g.w.imgGraphLogo.setImage(picture);
+        const LogoBitmap picture = patternPicture();
+        g.w.imgGraphLogo.setDots(picture);
         g.w.chbLogo.userToggle(true);
         LogoPrinter printer(g);
         printer.heldFlag = 0x33;
         printer.askAgain[c.chunk] = c.again;
         g.w.BtnLogoWrite.click();
         printer.run();
-        const QByteArray chunkWrite = chunkRequest(c.chunk, packLogoChunk(picture, c.chunk));
+        const QByteArray chunkWrite = chunkRequest(c.chunk, picture.chunk(c.chunk));
         const auto sends = std::count(printer.requests.begin(), printer.requests.end(), chunkWrite);
         if (c.stopped) {
             EXPECT_EQ(sends, LogoRecord::MostAsksPerChunk);
@@ -536,7 +563,7 @@ TEST_F(LogoWriteTest, CopiedFlagAnswersAreCaughtByTheReadBack) {
         g.enterServiceMode();
         g.w.chbLogo.userToggle(true);
         g.w.chbLogo.userToggle(false);
-        g.w.imgGraphLogo.setImage(whitePicture());
+        g.w.imgGraphLogo.setDots(LogoBitmap{});
         g.w.BtnLogoWrite.click();
         for (int m = 1; m < ChunkCount; ++m) {
             g.port.deliver(shortFrame(uint8_t(Code::WriteLogoChunk + m)));
@@ -612,11 +639,8 @@ TEST(LogoButtons, OutsideServiceModeReadIsRefusedAndWriteDoesNothing) {
 
 TEST(LogoButtons, StartupPictureIsAPlainLogoOfDots) {
     FormFixture f;
-    const QImage& image = f.w.imgGraphLogo.image();
-    ASSERT_EQ(image.size(), QSize(Width, Height));
-    EXPECT_EQ(image, startupLogoImage());
-    EXPECT_EQ(logoDotImage(image), image) << "it shows only what the printer prints";
-    const int dots = blackPixels(image);
+    EXPECT_EQ(f.w.imgGraphLogo.dots(), startupLogo());
+    const int dots = f.w.imgGraphLogo.dots().dotCount();
     EXPECT_GT(dots, 500);
     EXPECT_LT(dots, Width * Height / 2);
 }
@@ -628,7 +652,7 @@ class LogoPictureTest : public ::testing::Test {
     LogoPictureTest() {
         EXPECT_TRUE(dir.isValid());
         f.w.chbLogo.userToggle(true);  // enables the open button
-        before = f.w.imgGraphLogo.image();
+        before = f.w.imgGraphLogo.dots();
     }
     QString path(const QString& name) const { return dir.filePath(name); }
     QString writeFile(const QString& name, const QByteArray& bytes) const {
@@ -638,13 +662,13 @@ class LogoPictureTest : public ::testing::Test {
         return path(name);
     }
     void open(const QString& file) {
-        f.dialogs.pictureAnswers.push_back(file);
+        f.dialogs.pictureAnswers.push_back(openLogoPicture(file));
         f.w.BtnLogoOpen.click();
     }
 
     QTemporaryDir dir;
     FormFixture f;
-    QImage before;
+    LogoBitmap before;
 };
 
 // A 1 x 1 GIF whose one pixel is black (Qt reads GIF but does not write it).
@@ -667,17 +691,15 @@ TEST_F(LogoPictureTest, CommonFormatsOpenAsDots) {
         }
         ASSERT_TRUE(picture.save(path(c.file), nullptr, 100)) << c.file;
         open(path(c.file));
-        const QImage& shown = f.w.imgGraphLogo.image();
-        ASSERT_EQ(shown.size(), QSize(Width, Height)) << c.file;
-        EXPECT_EQ(shown.pixel(10, 10), Black) << c.file;
-        EXPECT_EQ(shown.pixel(200, 100), White) << c.file;
-        EXPECT_EQ(logoDotImage(shown), shown) << c.file;
+        const LogoBitmap& shown = f.w.imgGraphLogo.dots();
+        EXPECT_TRUE(shown.dot(10, 10)) << c.file;
+        EXPECT_FALSE(shown.dot(200, 100)) << c.file;
         EXPECT_TRUE(f.dialogs.boxes.empty()) << c.file;
-        f.w.imgGraphLogo.setImage(before);
+        f.w.imgGraphLogo.setDots(before);
     }
     open(writeFile(QStringLiteral("dot.gif"), BlackGif));
-    EXPECT_EQ(f.w.imgGraphLogo.image().pixel(0, 0), Black);
-    EXPECT_EQ(blackPixels(f.w.imgGraphLogo.image()), 1);
+    EXPECT_TRUE(f.w.imgGraphLogo.dots().dot(0, 0));
+    EXPECT_EQ(f.w.imgGraphLogo.dots().dotCount(), 1);
     EXPECT_TRUE(f.dialogs.errors.empty());
     EXPECT_TRUE(f.port.writes.empty()) << "opening sends nothing";
 }
@@ -706,12 +728,11 @@ TEST_F(LogoPictureTest, OtherSizesGoTopLeftWithWhiteAroundAndTheWindowSaysSo) {
         ASSERT_EQ(f.dialogs.boxes.size(), 1u) << c.notice;
         EXPECT_EQ(f.dialogs.boxes[0].caption, NoticeCaption);
         EXPECT_EQ(f.dialogs.boxes[0].text, QString::fromLatin1(c.notice));
-        const QImage& shown = f.w.imgGraphLogo.image();
-        ASSERT_EQ(shown.size(), QSize(Width, Height));
+        const LogoBitmap& shown = f.w.imgGraphLogo.dots();
         const int w = std::min(Width, c.size.width());
         const int h = std::min(Height, c.size.height());
-        EXPECT_EQ(blackPixels(shown), w * h) << c.notice;
-        EXPECT_EQ(shown.pixel(w - 1, h - 1), Black) << c.notice;
+        EXPECT_EQ(shown.dotCount(), w * h) << c.notice;
+        EXPECT_TRUE(shown.dot(w - 1, h - 1)) << c.notice;
     }
 }
 
@@ -765,7 +786,7 @@ TEST_F(LogoPictureTest, HugeOrBrokenFilesAreRefusedWithAMessage) {
         EXPECT_EQ(f.dialogs.boxes[0].caption, ErrorCaption);
         EXPECT_TRUE(f.dialogs.boxes[0].text.startsWith(c.text))
             << f.dialogs.boxes[0].text.toStdString();
-        EXPECT_EQ(f.w.imgGraphLogo.image(), before) << "the logo is kept";
+        EXPECT_EQ(f.w.imgGraphLogo.dots(), before) << "the logo is kept";
     }
     EXPECT_TRUE(f.dialogs.errors.empty());
 }
@@ -826,13 +847,13 @@ TEST_F(LogoPictureTest, OnlyAReadablePlainFileIsOpened) {
         EXPECT_EQ(f.dialogs.boxes[0].text,
                   QStringLiteral("Slika iz fajla \"%1\" ne moze da se procita: %2")
                       .arg(c.shownName, c.reason));
-        EXPECT_EQ(f.w.imgGraphLogo.image(), before) << "the logo is kept";
+        EXPECT_EQ(f.w.imgGraphLogo.dots(), before) << "the logo is kept";
     }
 }
 
 TEST_F(LogoPictureTest, CancelledDialogChangesNothing) {
     f.w.BtnLogoOpen.click();
-    EXPECT_EQ(f.w.imgGraphLogo.image(), before);
+    EXPECT_EQ(f.w.imgGraphLogo.dots(), before);
     EXPECT_TRUE(f.dialogs.boxes.empty());
 }
 
