@@ -385,23 +385,6 @@ class LineFaultsE2e : public ::testing::TestWithParam<FaultCase> {
     std::shared_ptr<QStringList> status_ = std::make_shared<QStringList>();  // its texts so far
 };
 
-// The rows of a read: all as the printer holds them, or, when the window said the read failed,
-// each either as the printer holds it or left as it was before the read.
-template <typename Shown, typename Held>
-void expectRowsRead(const char* what, int first, int last, bool succeeded, const Row& untouched,
-                    Shown shown, Held held) {
-    int wrong = 0;
-    for (int r = first; r <= last && wrong < 10; ++r) {
-        const Row got = shown(r);
-        const Row want = held(r);
-        if (got != want && (succeeded || got != untouched)) {
-            ++wrong;
-            ADD_FAILURE() << what << " " << r << ": shows [" << describe(got)
-                          << "], the printer holds [" << describe(want) << "]";
-        }
-    }
-}
-
 // Records after a write: all as asked, or, when the window said the write failed, each either
 // as asked or as it was before.
 template <typename Asked>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -55,5 +57,22 @@ QImage picture(const std::function<bool(int, int)>& dot);
 bool patternDot(int x, int y);
 // Chunk n of a picture as the printer stores it: rows 8n to 8n + 7, a bit a dot.
 QByteArray chunkOf(const QImage& image, int n);
+
+// The rows of a read: all as the printer holds them, or, when the window said the read failed,
+// each either as the printer holds it or left as it was before the read.
+template <typename Shown, typename Held>
+void expectRowsRead(const char* what, int first, int last, bool succeeded, const Row& untouched,
+                    Shown shown, Held held) {
+    int wrong = 0;
+    for (int r = first; r <= last && wrong < 10; ++r) {
+        const Row got = shown(r);
+        const Row want = held(r);
+        if (got != want && (succeeded || got != untouched)) {
+            ++wrong;
+            ADD_FAILURE() << what << " " << r << ": shows [" << describe(got)
+                          << "], the printer holds [" << describe(want) << "]";
+        }
+    }
+}
 
 }  // namespace tarvik::testing
