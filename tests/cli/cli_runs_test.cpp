@@ -350,8 +350,12 @@ TEST_F(CliRunsTest, ASecondSignalEndsAtOnceAndStillLeavesServiceMode) {
         EXPECT_EQ(text.count(QStringLiteral(" -> C1 ")), 1);
         EXPECT_TRUE(text.contains(QStringLiteral(" -> 10 "))) << text.toStdString();
         EXPECT_TRUE(readText(log).contains(QStringLiteral("RX 5F 10 00 0D")));
-        EXPECT_TRUE(QString::fromLocal8Bit(cli.readAllStandardError())
-                        .contains(QStringLiteral("prekinuto signalom SIGINT")));
+        // Two signals pending at once are delivered lowest number first, so SIGHUP may be the
+        // one named.
+        const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+        EXPECT_TRUE(err.contains(QStringLiteral("prekinuto signalom SIGINT")) ||
+                    (twice && err.contains(QStringLiteral("prekinuto signalom SIGHUP"))))
+            << err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(path("s.csv")));
     }
 }
