@@ -9,6 +9,7 @@
 #include "cli/profile_check.h"
 #include "cli/profile_values.h"
 #include "files/atomic_file.h"
+#include "files/regular_file.h"
 
 namespace tarvik::cli {
 
@@ -92,8 +93,8 @@ void writeValue(QString& out, const QJsonValue& value, const QString& member,
 
 QString readProfile(const QString& path, QJsonObject& profile, unsigned parts) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("%1: %2").arg(path, file.errorString());
+    if (const QString why = openRegularFile(file); !why.isEmpty()) {
+        return QStringLiteral("%1: %2").arg(path, why);
     }
     const QString tooLarge = QStringLiteral("%1: profil je veci od %2 MiB")
                                  .arg(path)

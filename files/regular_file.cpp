@@ -19,6 +19,25 @@ QString notOpenedReason(const QString& cause) {
     return QStringLiteral("fajl ne moze da se otvori (%1)").arg(cause);
 }
 
+// The usual reasons in Serbian; any other in the system's own words.
+QString fileErrorText(int error) {
+    switch (error) {
+        case ENOENT:
+            return QStringLiteral("fajl ne postoji");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("nemate pravo pristupa");
+        case EISDIR:
+            return QStringLiteral("to je folder");
+        case ENOSPC:
+            return QStringLiteral("nema mesta na disku");
+        case EROFS:
+            return QStringLiteral("disk je samo za citanje");
+        default:
+            return qt_error_string(error);
+    }
+}
+
 #ifdef Q_OS_UNIX
 QString kindReason(mode_t mode) {
     if (S_ISREG(mode)) {
@@ -59,11 +78,11 @@ QString openRegularFile(QFile& file) {
     const int fd =
         ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return notOpenedReason(qt_error_string(errno));
+        return notOpenedReason(fileErrorText(errno));
     }
     struct stat info {};
-    QString reason = ::fstat(fd, &info) == 0 ? kindReason(info.st_mode)
-                                             : notOpenedReason(qt_error_string(errno));
+    QString reason =
+        ::fstat(fd, &info) == 0 ? kindReason(info.st_mode) : notOpenedReason(fileErrorText(errno));
     if (reason.isEmpty()) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

@@ -356,7 +356,7 @@ TEST(ArticlesCsvLoad, OnlyARegularFileIsOpened) {
         {QStringLiteral("/dev/zero"), QStringLiteral("to je uredjaj, a ne obican fajl")},
         {t.dir.path(), QStringLiteral("to je folder, a ne obican fajl")},
         {t.path("missing.csv"),
-         QStringLiteral("fajl ne moze da se otvori (No such file or directory)")},
+         QStringLiteral("fajl ne moze da se otvori (fajl ne postoji)")},
     };
     g.select(2, 40);
     for (const Case& c : cases) {
