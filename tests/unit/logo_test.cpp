@@ -832,7 +832,7 @@ TEST_F(LogoPictureTest, OnlyAReadablePlainFileIsOpened) {
         {dir.path(), QFileInfo(dir.path()).fileName(),
          QStringLiteral("to je folder, a ne obican fajl"), false},
         {locked, QStringLiteral("locked.png"),
-         QStringLiteral("fajl ne moze da se otvori (Permission denied)"), true},
+         QStringLiteral("fajl ne moze da se otvori (nemate pravo pristupa)"), true},
     };
     for (const Case& c : cases) {
         f.dialogs.boxes.clear();
