@@ -11,7 +11,7 @@
 
 #include "sim/bytes.h"
 #include "sim/frame.h"
-#include "sim/request_spec.h"
+#include "sim/request_pattern.h"
 
 namespace tarvik::sim {
 
@@ -42,11 +42,11 @@ struct FaultConfig {
     unsigned until = 0;
     bool false_frame_prices = false;  // every article priced so its bytes end in 5F 00 00 0D
     AckPayload ack_payload = AckPayload::Regular;
-    bool echo = false;                          // the line sends every request back
-    std::vector<RequestSpec> drop_requests{};   // lost the first K times each arrives
-    std::vector<RequestSpec> copy_replies{};    // the first K replies to each sent twice
-    std::vector<RequestSpec> pause_requests{};  // the first K replies to each held back
-    std::vector<RequestSpec> ask_again{};       // 0x85 acks naming the written article again
+    bool echo = false;                             // the line sends every request back
+    std::vector<RequestPattern> drop_requests{};   // lost the first K times each arrives
+    std::vector<RequestPattern> copy_replies{};    // the first K replies to each sent twice
+    std::vector<RequestPattern> pause_requests{};  // the first K replies to each held back
+    std::vector<RequestPattern> ask_again{};       // 0x85 acks naming the written article again
 };
 
 inline const Bytes kJunkBytes{'A', 'B', '\r'};

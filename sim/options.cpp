@@ -47,22 +47,22 @@ bool setMillis(Duration& target, std::string_view value) {
     return true;
 }
 
-bool addSpec(std::vector<RequestSpec>& target, std::string_view value) {
-    const auto spec = parseRequestSpec(value);
-    if (spec) {
-        target.push_back(*spec);
+bool addPattern(std::vector<RequestPattern>& target, std::string_view value) {
+    const auto pattern = parseRequestPattern(value);
+    if (pattern) {
+        target.push_back(*pattern);
     }
-    return spec.has_value();
+    return pattern.has_value();
 }
 
 // "ARTICLE[xTIMES]": an article write the device answers by naming the same article again.
-bool addAskAgain(std::vector<RequestSpec>& target, std::string_view value) {
+bool addAskAgain(std::vector<RequestPattern>& target, std::string_view value) {
     constexpr unsigned kArticles = 3000;
     const auto counted = parseCounted(value);
     if (!counted || counted->first < 1 || counted->first > kArticles) {
         return false;
     }
-    target.push_back(RequestSpec{0x85, counted->first, counted->second});
+    target.push_back(RequestPattern{0x85, counted->first, counted->second});
     return true;
 }
 
@@ -152,11 +152,11 @@ const std::vector<Valued>& valued() {
         {"--pause-every",
          [](SimOptions& o, std::string_view v) { return setUnsigned(o.faults.pause_every, v); }},
         {"--pause-request",
-         [](SimOptions& o, std::string_view v) { return addSpec(o.faults.pause_requests, v); }},
+         [](SimOptions& o, std::string_view v) { return addPattern(o.faults.pause_requests, v); }},
         {"--drop-request",
-         [](SimOptions& o, std::string_view v) { return addSpec(o.faults.drop_requests, v); }},
+         [](SimOptions& o, std::string_view v) { return addPattern(o.faults.drop_requests, v); }},
         {"--copy-reply",
-         [](SimOptions& o, std::string_view v) { return addSpec(o.faults.copy_replies, v); }},
+         [](SimOptions& o, std::string_view v) { return addPattern(o.faults.copy_replies, v); }},
         {"--ask-again",
          [](SimOptions& o, std::string_view v) { return addAskAgain(o.faults.ask_again, v); }},
         {"--ack-payload",
@@ -288,13 +288,13 @@ Faults:
   --pause-at N             hold back the reply to the N-th request (once); the requests
                            that follow are answered after it, in order
   --pause-every N          hold back the reply to every N-th request
-  --pause-request SPEC     hold back the reply to the request SPEC names (see below)
+  --pause-request WHICH    hold back the reply to the request WHICH names (see below)
   --faults-from N          the every-N faults count requests from the N-th on (default 1)
   --faults-until M         ... and up to the M-th (default: no end)
   --false-frame-prices     price every article at 243.33, bytes 0D 5F 00 00: each 0x80
                            reply then ends in 5F 00 00 0D, a complete short frame
-  --drop-request SPEC      the request SPEC names is lost on the line (may be repeated)
-  --copy-reply SPEC        the reply to the request SPEC names is sent twice (may be
+  --drop-request WHICH     the request WHICH names is lost on the line (may be repeated)
+  --copy-reply WHICH       the reply to the request WHICH names is sent twice (may be
                            repeated)
   --ask-again ARTICLE[xTIMES]
                            the ack of the write of article ARTICLE names ARTICLE again
@@ -304,7 +304,7 @@ Faults:
   --echo                   the line echoes every request, as its own write before the
                            reply; log "echo"
 
-SPEC is CODE[:NUMBER][xK]: the request code in two hex digits (35, 85, d3 for logo chunk
+WHICH is CODE[:NUMBER][xK]: the request code in two hex digits (35, 85, d3 for logo chunk
 3, 50 for the flag write), the record number it names in decimal (line for 30/35, article
 for 80/81/85, conductor for 90/91/95, report for A1, ticket for B1; no number for the other
 codes) and how many times the fault applies (default 1): the first K arrivals, for

@@ -55,10 +55,10 @@ std::vector<Request> chain() {
             request(0x30, {1})};
 }
 
-RequestSpec spec(const char* text) {
-    const auto parsed = parseRequestSpec(text);
+RequestPattern pattern(const char* text) {
+    const auto parsed = parseRequestPattern(text);
     EXPECT_TRUE(parsed.has_value()) << text;
-    return parsed.value_or(RequestSpec{});
+    return parsed.value_or(RequestPattern{});
 }
 
 TEST(Faults, DecidesTheFateOfEachRequest) {
@@ -175,41 +175,43 @@ TEST(Faults, ChoosesRequestsByCodeAndNumber) {
     };
     const Case cases[] = {
         {"no faults", {}, "111111111111"},
-        {"drop line 1 once", {.drop_requests = {spec("35:1")}}, "d11111111111"},
-        {"drop any line write twice", {.drop_requests = {spec("35x2")}}, "dd1111111111"},
-        {"drop line 2 three times", {.drop_requests = {spec("35:2x3")}}, "11dd11111111"},
-        {"drop article 261", {.drop_requests = {spec("85:261")}}, "111111d11111"},
-        {"drop article 5 twice", {.drop_requests = {spec("85:5x2")}}, "1111dd111111"},
-        {"drop logo chunk 3", {.drop_requests = {spec("d3")}}, "1111111d1111"},
-        {"drop the flag write twice", {.drop_requests = {spec("50x2")}}, "111111111dd1"},
-        {"a read is not the write", {.drop_requests = {spec("30:1")}}, "11111111111d"},
-        {"each spec counts its own matches",
-         {.drop_requests = {spec("35:1"), spec("35x3")}},
+        {"drop line 1 once", {.drop_requests = {pattern("35:1")}}, "d11111111111"},
+        {"drop any line write twice", {.drop_requests = {pattern("35x2")}}, "dd1111111111"},
+        {"drop line 2 three times", {.drop_requests = {pattern("35:2x3")}}, "11dd11111111"},
+        {"drop article 261", {.drop_requests = {pattern("85:261")}}, "111111d11111"},
+        {"drop article 5 twice", {.drop_requests = {pattern("85:5x2")}}, "1111dd111111"},
+        {"drop logo chunk 3", {.drop_requests = {pattern("d3")}}, "1111111d1111"},
+        {"drop the flag write twice", {.drop_requests = {pattern("50x2")}}, "111111111dd1"},
+        {"a read is not the write", {.drop_requests = {pattern("30:1")}}, "11111111111d"},
+        {"each pattern counts its own matches",
+         {.drop_requests = {pattern("35:1"), pattern("35x3")}},
          "ddd111111111"},
         {"a chosen drop counts arrivals lost otherwise",
-         {.drop_first = 1, .drop_requests = {spec("35:1")}},
+         {.drop_first = 1, .drop_requests = {pattern("35:1")}},
          "d11111111111"},
         {"a chosen drop is counted by the every-N faults",
-         {.drop_every = 3, .drop_requests = {spec("35:1")}},
+         {.drop_every = 3, .drop_requests = {pattern("35:1")}},
          "d1d11d11d11d"},
-        {"copy line 2", {.copy_replies = {spec("35:2")}}, "112111111111"},
+        {"copy line 2", {.copy_replies = {pattern("35:2")}}, "112111111111"},
         {"copy chunk 3 and the flag write",
-         {.copy_replies = {spec("d3"), spec("50")}},
+         {.copy_replies = {pattern("d3"), pattern("50")}},
          "111111121211"},
         {"a copy waits for a reply",
-         {.drop_requests = {spec("35:1")}, .copy_replies = {spec("35:1")}},
+         {.drop_requests = {pattern("35:1")}, .copy_replies = {pattern("35:1")}},
          "d21111111111"},
-        {"two specs copy once", {.copy_replies = {spec("85"), spec("85:5")}}, "111121111111"},
+        {"two patterns copy once",
+         {.copy_replies = {pattern("85"), pattern("85:5")}},
+         "111121111111"},
         {"pause article 5",
-         {.pause = milliseconds(21000), .pause_requests = {spec("85:5")}},
+         {.pause = milliseconds(21000), .pause_requests = {pattern("85:5")}},
          "1111h1111111"},
         {"pause four line writes",
-         {.pause = milliseconds(21000), .pause_requests = {spec("35x4")}},
+         {.pause = milliseconds(21000), .pause_requests = {pattern("35x4")}},
          "hhhh11111111"},
         {"a pause waits for a request not lost",
          {.pause = milliseconds(21000),
-          .drop_requests = {spec("35:1")},
-          .pause_requests = {spec("35:1")}},
+          .drop_requests = {pattern("35:1")},
+          .pause_requests = {pattern("35:1")}},
          "dh1111111111"},
     };
     for (const Case& c : cases) {
@@ -293,12 +295,12 @@ TEST(Faults, GivesTheChosenAcksAnotherForm) {
          "5F 85 02 00 08 0D",
          "5F 85 02 00 08 0D"},
         {"article asked for again",
-         {.ask_again = {RequestSpec{0x85, 7, 1}}},
+         {.ask_again = {RequestPattern{0x85, 7, 1}}},
          request(0x85, article),
          "5F 85 02 00 08 0D",
          "5F 85 02 00 07 0D"},
         {"another article asked for again",
-         {.ask_again = {RequestSpec{0x85, 300, 1}}},
+         {.ask_again = {RequestPattern{0x85, 300, 1}}},
          request(0x85, concat({le16(300), Bytes(38, 0)})),
          "5F 85 02 01 2D 0D",
          "5F 85 02 01 2C 0D"},
@@ -321,7 +323,7 @@ TEST(Faults, GivesTheChosenAcksAnotherForm) {
 
 // Article 7 asked for again twice: the third write of it is answered with article 8.
 TEST(Faults, AsksForAnArticleAgainTheChosenTimes) {
-    Faults faults({.ask_again = {RequestSpec{0x85, 7, 2}}});
+    Faults faults({.ask_again = {RequestPattern{0x85, 7, 2}}});
     const Request seven = request(0x85, concat({le16(7), Bytes(38, 0)}));
     const Request eight = request(0x85, concat({le16(8), Bytes(38, 0)}));
     const std::pair<const Request*, const char*> steps[] = {

@@ -191,13 +191,13 @@ TEST(LineSession, PauseLongerThanTheGiveUpAnswersEverySendInOrder) {
     const std::vector<Case> cases = {
         {"the second request", {.pause = pause, .pause_at = 2}, seconds(21), {r1, r1, r1, r1, r2}},
         {"the first read of line 1",
-         {.pause = pause, .pause_requests = {RequestSpec{0x30, 1, 1}}},
+         {.pause = pause, .pause_requests = {RequestPattern{0x30, 1, 1}}},
          seconds(21),
          {r1, r1, r1, r1, r2}},
         {"the first send lost, the re-send held",
          {.pause = pause,
-          .drop_requests = {RequestSpec{0x30, 1, 1}},
-          .pause_requests = {RequestSpec{0x30, 1, 1}}},
+          .drop_requests = {RequestPattern{0x30, 1, 1}},
+          .pause_requests = {RequestPattern{0x30, 1, 1}}},
          seconds(26),
          {r1, r1, r1, r2}},
         {"the lost enter request counted",
@@ -301,17 +301,17 @@ TEST(LineSession, ChosenFaultsLeaveTheDeviceHoldingWhatReachedIt) {
          true,
          "5F 35 01 00 0D"},
         {"first write lost",
-         {.drop_requests = {RequestSpec{0x35, 3, 1}}},
+         {.drop_requests = {RequestPattern{0x35, 3, 1}}},
          "",
          false,
          "5F 35 01 03 0D"},
         {"first write answered twice",
-         {.copy_replies = {RequestSpec{0x35, 3, 1}}},
+         {.copy_replies = {RequestPattern{0x35, 3, 1}}},
          "5F 35 01 03 0D 5F 35 01 03 0D",
          true,
          "5F 35 01 03 0D"},
         {"another line's fault",
-         {.drop_requests = {RequestSpec{0x35, 4, 1}}},
+         {.drop_requests = {RequestPattern{0x35, 4, 1}}},
          "5F 35 01 03 0D",
          true,
          "5F 35 01 03 0D"},
@@ -332,7 +332,7 @@ TEST(LineSession, ChosenFaultsLeaveTheDeviceHoldingWhatReachedIt) {
 // A printer that wants article 7 again twice: every write is stored, and the ack names 7
 // until the third write of it.
 TEST(LineSession, ArticleAskedForAgainIsStoredEachTime) {
-    Session s({.ask_again = {RequestSpec{0x85, 7, 2}}});
+    Session s({.ask_again = {RequestPattern{0x85, 7, 2}}});
     EXPECT_EQ(s.exchange(kEnter, t0, t0), kEnter);
     const auto write = [](const char* name) {
         return frame(0x85,

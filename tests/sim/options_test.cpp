@@ -122,10 +122,10 @@ TEST(Options, EveryOptionSetsItsField) {
     EXPECT_EQ(o.faults.ack_payload, AckPayload::Zero);
     EXPECT_TRUE(o.faults.echo);
     EXPECT_EQ(o.faults.drop_requests,
-              (std::vector<RequestSpec>{{0x35, 3, 1}, {0xD3, std::nullopt, 2}}));
-    EXPECT_EQ(o.faults.copy_replies, (std::vector<RequestSpec>{{0x50, std::nullopt, 1}}));
-    EXPECT_EQ(o.faults.pause_requests, (std::vector<RequestSpec>{{0x85, 100, 3}}));
-    EXPECT_EQ(o.faults.ask_again, (std::vector<RequestSpec>{{0x85, 12, 4}}));
+              (std::vector<RequestPattern>{{0x35, 3, 1}, {0xD3, std::nullopt, 2}}));
+    EXPECT_EQ(o.faults.copy_replies, (std::vector<RequestPattern>{{0x50, std::nullopt, 1}}));
+    EXPECT_EQ(o.faults.pause_requests, (std::vector<RequestPattern>{{0x85, 100, 3}}));
+    EXPECT_EQ(o.faults.ask_again, (std::vector<RequestPattern>{{0x85, 12, 4}}));
     EXPECT_TRUE(o.timing.line.paced);
     EXPECT_EQ(o.timing.line.chunk, 8u);
     EXPECT_EQ(o.timing.think, milliseconds(20));
@@ -147,25 +147,25 @@ TEST(Options, AckPayloadTakesItsTwoForms) {
     EXPECT_EQ(parse({"--ack-payload=zero"}).options.faults.ack_payload, AckPayload::Zero);
 }
 
-TEST(Options, RequestSpecNamesCodeNumberAndCount) {
+TEST(Options, RequestPatternNamesCodeNumberAndCount) {
     struct Case {
         const char* text;
-        std::optional<RequestSpec> expected;
+        std::optional<RequestPattern> expected;
     };
     const Case cases[] = {
-        {"35", RequestSpec{0x35, std::nullopt, 1}},
-        {"35:1", RequestSpec{0x35, 1, 1}},
-        {"35:20x3", RequestSpec{0x35, 20, 3}},
-        {"95:9", RequestSpec{0x95, 9, 1}},
-        {"91:4", RequestSpec{0x91, 4, 1}},
-        {"85:3000", RequestSpec{0x85, 3000, 1}},
-        {"81:65535", RequestSpec{0x81, 65535, 1}},
-        {"A1:250", RequestSpec{0xA1, 250, 1}},
-        {"b1:2500x2", RequestSpec{0xB1, 2500, 2}},
-        {"d3", RequestSpec{0xD3, std::nullopt, 1}},
-        {"EFx2", RequestSpec{0xEF, std::nullopt, 2}},
-        {"50x5", RequestSpec{0x50, std::nullopt, 5}},
-        {"00", RequestSpec{0x00, std::nullopt, 1}},
+        {"35", RequestPattern{0x35, std::nullopt, 1}},
+        {"35:1", RequestPattern{0x35, 1, 1}},
+        {"35:20x3", RequestPattern{0x35, 20, 3}},
+        {"95:9", RequestPattern{0x95, 9, 1}},
+        {"91:4", RequestPattern{0x91, 4, 1}},
+        {"85:3000", RequestPattern{0x85, 3000, 1}},
+        {"81:65535", RequestPattern{0x81, 65535, 1}},
+        {"A1:250", RequestPattern{0xA1, 250, 1}},
+        {"b1:2500x2", RequestPattern{0xB1, 2500, 2}},
+        {"d3", RequestPattern{0xD3, std::nullopt, 1}},
+        {"EFx2", RequestPattern{0xEF, std::nullopt, 2}},
+        {"50x5", RequestPattern{0x50, std::nullopt, 5}},
+        {"00", RequestPattern{0x00, std::nullopt, 1}},
         {"", std::nullopt},
         {"5", std::nullopt},         // two hex digits
         {"0x35", std::nullopt},      // no prefix
@@ -184,7 +184,7 @@ TEST(Options, RequestSpecNamesCodeNumberAndCount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(parseRequestSpec(c.text), c.expected);
+        EXPECT_EQ(parseRequestPattern(c.text), c.expected);
     }
 }
 

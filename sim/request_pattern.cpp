@@ -1,4 +1,4 @@
-#include "sim/request_spec.h"
+#include "sim/request_pattern.h"
 
 #include <charconv>
 
@@ -70,13 +70,13 @@ std::optional<unsigned> requestNumber(const Request& request) {
     return std::nullopt;
 }
 
-bool RequestSpec::matches(const Request& request) const {
+bool RequestPattern::matches(const Request& request) const {
     return request.code == code && (!number || requestNumber(request) == number);
 }
 
-std::optional<RequestSpec> parseRequestSpec(std::string_view text) {
-    RequestSpec spec;
-    if (!takeTimes(text, spec.times)) {
+std::optional<RequestPattern> parseRequestPattern(std::string_view text) {
+    RequestPattern pattern;
+    if (!takeTimes(text, pattern.times)) {
         return std::nullopt;
     }
     std::optional<std::string_view> number;
@@ -88,17 +88,17 @@ std::optional<RequestSpec> parseRequestSpec(std::string_view text) {
     if (text.size() != 2 || !parseUnsigned(text, code, 16) || !requestShape(code)) {
         return std::nullopt;
     }
-    spec.code = static_cast<std::uint8_t>(code);
+    pattern.code = static_cast<std::uint8_t>(code);
     if (number) {
-        const NumberField field = numberField(spec.code);
+        const NumberField field = numberField(pattern.code);
         unsigned value = 0;
         const unsigned largest = field == NumberField::Byte ? 0xFF : 0xFFFF;
         if (field == NumberField::None || !parseUnsigned(*number, value) || value > largest) {
             return std::nullopt;
         }
-        spec.number = value;
+        pattern.number = value;
     }
-    return spec;
+    return pattern;
 }
 
 std::optional<std::pair<unsigned, unsigned>> parseCounted(std::string_view text) {
@@ -110,13 +110,13 @@ std::optional<std::pair<unsigned, unsigned>> parseCounted(std::string_view text)
     return std::pair{number, times};
 }
 
-ChosenRequests::ChosenRequests(std::vector<RequestSpec> specs)
-    : specs_(std::move(specs)), matched_(specs_.size(), 0) {}
+ChosenRequests::ChosenRequests(std::vector<RequestPattern> patterns)
+    : patterns_(std::move(patterns)), matched_(patterns_.size(), 0) {}
 
 bool ChosenRequests::take(const Request& request) {
     bool applies = false;
-    for (std::size_t i = 0; i < specs_.size(); ++i) {
-        if (specs_[i].matches(request) && matched_[i] < specs_[i].times) {
+    for (std::size_t i = 0; i < patterns_.size(); ++i) {
+        if (patterns_[i].matches(request) && matched_[i] < patterns_[i].times) {
             ++matched_[i];
             applies = true;
         }

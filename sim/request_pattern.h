@@ -17,32 +17,32 @@ namespace tarvik::sim {
 // requests name none (a logo chunk is named by the code itself).
 std::optional<unsigned> requestNumber(const Request& request);
 
-struct RequestSpec {
+struct RequestPattern {
     std::uint8_t code = 0;
     std::optional<unsigned> number;  // any number when empty
     unsigned times = 1;
 
     bool matches(const Request& request) const;
-    bool operator==(const RequestSpec&) const = default;
+    bool operator==(const RequestPattern&) const = default;
 };
 
 // "CODE[:NUMBER][xK]": two hex digits of a request code, the decimal record number for the
 // codes that carry one, and a count of at least 1. nullopt for anything else.
-std::optional<RequestSpec> parseRequestSpec(std::string_view text);
+std::optional<RequestPattern> parseRequestPattern(std::string_view text);
 // "NUMBER[xK]": a decimal number and the count (1 when not given); nullopt when malformed.
 std::optional<std::pair<unsigned, unsigned>> parseCounted(std::string_view text);
 
-// Specs with how often each has matched so far.
+// Patterns with how often each has matched so far.
 class ChosenRequests {
   public:
-    explicit ChosenRequests(std::vector<RequestSpec> specs = {});
+    explicit ChosenRequests(std::vector<RequestPattern> patterns = {});
 
-    // Counts the request against every spec it matches; true when it is within the first
+    // Counts the request against every pattern it matches; true when it is within the first
     // `times` matches of one of them.
     bool take(const Request& request);
 
   private:
-    std::vector<RequestSpec> specs_;
+    std::vector<RequestPattern> patterns_;
     std::vector<unsigned> matched_;
 };
 
