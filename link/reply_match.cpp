@@ -49,12 +49,6 @@ ReplyMatch answeredByRecordFrom(uint8_t code, uint16_t number) {
     };
 }
 
-ReplyMatch answeredByNaming(uint8_t code, int width) {
-    return [code, width](std::span<const uint8_t> frame) {
-        return underCode(frame, code) && leadingNumber(frame, width) >= 0;
-    };
-}
-
 bool answerMayEqualRequest(uint8_t code) {
     return code == Code::EnterService || code == Code::LeaveService || code == Code::WriteLogoFlag;
 }

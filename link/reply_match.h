@@ -16,8 +16,6 @@ ReplyMatch answeredByRecord(uint8_t code, uint16_t number, int width);
 // A reply under `code` whose payload begins with a 16-bit number of at least `number`: the
 // device may answer with a later record when the one asked for does not exist.
 ReplyMatch answeredByRecordFrom(uint8_t code, uint16_t number);
-// A reply under `code` whose payload carries at least `width` bytes (a number the printer names).
-ReplyMatch answeredByNaming(uint8_t code, int width);
 
 // Whether the printer's answer to a request under `code` can be byte for byte the request itself
 // (entering and leaving service mode, the logo flag write); for every other request a frame equal

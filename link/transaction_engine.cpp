@@ -120,14 +120,9 @@ void TransactionEngine::sendUnanswered(int frameLength) {
 // the transfer of the one it replaces is over.
 void TransactionEngine::send(QByteArray frame, ReplyMatch match) {
     if (AwaitingReply()) {
-        const uint8_t replaced = state_ == LinkState::Draining ? parked_.code() : inFlight_.code();
-        const QByteArray lastSent = inFlight_.frame;
-        abandonInFlight();
-        linkEvent.notify(LinkEvent::Cancelled, lastSent);
-        if (const EndHandler* ended = endHandlerFor(replaced)) {
-            const EndHandler run = *ended;
-            run(TransferOutcome::Cancelled);
-        }
+        const Abandoned replaced = abandonInFlight();
+        linkEvent.notify(LinkEvent::Cancelled, replaced.lastSent);
+        tellRecord(replaced.code, TransferOutcome::Cancelled);
     }
     OutstandingRequest request{std::move(frame), std::move(match), 0, false};
     const bool uncertain = state_ == LinkState::Uncertain;
@@ -189,13 +184,17 @@ void TransactionEngine::rememberOwed(const OutstandingRequest& request) {
     }
 }
 
-void TransactionEngine::abandonInFlight() {
+// A given-up or cancelled barrier ends the transfer of the request parked behind it.
+TransactionEngine::Abandoned TransactionEngine::abandonInFlight() {
+    Abandoned gone{state_ == LinkState::Draining ? parked_.code() : inFlight_.code(),
+                   inFlight_.frame};
     timer_->disable();
     rememberOwed(inFlight_);
     inFlight_ = {};
     parked_ = {};
     held_.clear();
     state_ = LinkState::Uncertain;
+    return gone;
 }
 
 void TransactionEngine::transmit(const QByteArray& bytes) {
@@ -322,11 +321,11 @@ void TransactionEngine::answered(const ReplyHandler& handler, const QByteArray& 
     const OutstandingRequest done = std::move(inFlight_);
     inFlight_ = {};
     timer_->disable();
-    const bool owed = done.sends > 1 || done.afterUncertainty;
     if (done.sends > 1) {
         rememberOwed(done);
     }
-    state_ = owed ? LinkState::Uncertain : LinkState::Idle;
+    const bool mayStillOwe = done.sends > 1 || done.afterUncertainty;
+    state_ = mayStillOwe ? LinkState::Uncertain : LinkState::Idle;
     linkEvent.notify(LinkEvent::Answered, frame);
     runHandler(handler, frame, code);
     if (isRefusal(code)) {
@@ -377,11 +376,15 @@ void TransactionEngine::mirrorHeldBytes() {
     }
 }
 
-void TransactionEngine::endChain(uint8_t code, TransferOutcome outcome) {
+void TransactionEngine::tellRecord(uint8_t code, TransferOutcome outcome) {
     if (const EndHandler* ended = endHandlerFor(code)) {
         const EndHandler run = *ended;
         run(outcome);
     }
+}
+
+void TransactionEngine::endChain(uint8_t code, TransferOutcome outcome) {
+    tellRecord(code, outcome);
     endTransfer(outcome);
 }
 
@@ -391,17 +394,15 @@ void TransactionEngine::TimerTimer() {
         return;
     }
     if (inFlight_.sends >= MostSends || !port_.isOpen()) {
-        const QByteArray lastSent = inFlight_.frame;
-        // A given-up barrier ends the request parked behind it: nothing else is sent.
-        const uint8_t code = state_ == LinkState::Draining ? parked_.code() : inFlight_.code();
-        abandonInFlight();
+        // Nothing else is sent, not even a request parked behind a barrier.
+        const Abandoned gone = abandonInFlight();
         TxFrame.fill(0);
         w_.BtnOtkaz.setVisible(false);
         w_.page.setEnabled(true);
         w_.edtStatus.setText(QString());
-        linkEvent.notify(LinkEvent::GaveUp, lastSent);
+        linkEvent.notify(LinkEvent::GaveUp, gone.lastSent);
         dialogs_.messageBox(NoReplyCaption, NoReplyText);
-        endChain(code, TransferOutcome::NoReply);
+        endChain(gone.code, TransferOutcome::NoReply);
         return;
     }
     ++inFlight_.sends;
@@ -418,13 +419,11 @@ void TransactionEngine::BtnOtkazClick() {
     if (!AwaitingReply()) {
         return;
     }
-    const QByteArray lastSent = inFlight_.frame;
-    const uint8_t code = state_ == LinkState::Draining ? parked_.code() : inFlight_.code();
-    abandonInFlight();
+    const Abandoned gone = abandonInFlight();
     w_.edtStatus.setText(QString());
     w_.PBar.setPosition(0);
-    linkEvent.notify(LinkEvent::Cancelled, lastSent);
-    endChain(code, TransferOutcome::Cancelled);
+    linkEvent.notify(LinkEvent::Cancelled, gone.lastSent);
+    endChain(gone.code, TransferOutcome::Cancelled);
 }
 
 void TransactionEngine::portOpened() {

@@ -156,7 +156,14 @@ class TransactionEngine {
     void discard(const QByteArray& bytes);
     void mirrorHeldBytes();
     // The request in flight is over without its answer: the printer may still send it.
-    void abandonInFlight();
+    struct Abandoned {
+        uint8_t code;  // the code of the transfer it ends
+        QByteArray lastSent;
+    };
+    Abandoned abandonInFlight();
+    // Tells the record whose request is under `code` how the engine ended its transfer.
+    void tellRecord(uint8_t code, TransferOutcome outcome);
+    // The same, and the end of the transfer for everyone who listens.
     void endChain(uint8_t code, TransferOutcome outcome);
     void rememberOwed(const OutstandingRequest& request);
     uint16_t chooseBarrierArticle(const OutstandingRequest& parked);

@@ -298,7 +298,7 @@ void ArticlesTransfer::sendArticleWrite(const QByteArray& payload, int article) 
                        [article](std::span<const uint8_t> frame) {
                            const int high = framePayloadByte(frame, 0);
                            const int low = framePayloadByte(frame, 1);
-                           return frame[1] == Code::WriteArticle && high >= 0 && low >= 0 &&
+                           return high >= 0 && low >= 0 && frame[1] == Code::WriteArticle &&
                                   ((high << 8) | low) >= article;
                        });
 }

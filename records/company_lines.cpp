@@ -5,6 +5,7 @@
 #include "link/cp1251.h"
 #include "link/messages.h"
 #include "records/transfer_texts.h"
+#include "records/verified_write.h"
 
 namespace tarvik {
 
@@ -152,16 +153,8 @@ void CompanyLines::compareRow(int line) {
 // Success only when the printer holds every line as sent; otherwise the grid keeps what the
 // user asked for, so the next write repeats it.
 void CompanyLines::finishVerifying() {
-    TransactionEngine& e = c_.engine;
     mode_ = Mode::None;
-    if (differing_.isEmpty()) {
-        e.setStatus(WriteDoneText);
-        e.endTransfer(TransferOutcome::Succeeded);
-        return;
-    }
-    e.setStatus(QString());
-    c_.dialogs.messageBox(ErrorCaption, notWrittenText(differing_));
-    e.endTransfer(TransferOutcome::Failed);
+    endVerifiedWrite(c_, differing_.isEmpty() ? QString() : notWrittenText(differing_));
 }
 
 void CompanyLines::fillRow(int row) {

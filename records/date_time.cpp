@@ -6,6 +6,7 @@
 #include "link/encodings.h"
 #include "link/messages.h"
 #include "records/transfer_texts.h"
+#include "records/verified_write.h"
 
 namespace tarvik {
 
@@ -131,10 +132,9 @@ void DateTimeRecord::onWriteReply() {
     e.SendCommand(Code::ReadClock, ReadFrameLength);
 }
 
-// Success only when the printer's clock shows the moment set, run on since; the
-// pickers keep what the user asked for, so the next write repeats it.
+// Success only when the printer's clock shows the moment set, run on since; the pickers keep
+// what the user asked for, so the next write repeats it.
 void DateTimeRecord::verify(const QDateTime& held) {
-    TransactionEngine& e = c_.engine;
     verifying_ = false;
     // The printer took the moment at one of the sends, after the first and before its answer,
     // so its clock has run on by at least the seconds since the answer and at most those since
@@ -143,17 +143,12 @@ void DateTimeRecord::verify(const QDateTime& held) {
     const qint64 least = std::max<qint64>(0, ackAt_.secsTo(now));
     const qint64 most = std::max<qint64>(least, sentAt_.secsTo(now));
     const qint64 ahead = held.isValid() ? sentMoment_.secsTo(held) : -ClockToleranceSeconds - 1;
-    if (ahead >= least - ClockToleranceSeconds && ahead <= most + ClockToleranceSeconds) {
-        e.setStatus(WriteDoneText);
-        e.endTransfer(TransferOutcome::Succeeded);
-        return;
-    }
-    e.setStatus(QString());
-    c_.dialogs.messageBox(
-        ErrorCaption,
-        QStringLiteral("Sat kase nije podesen: kasa pokazuje %1 %2.")
-            .arg(c_.regional.shortDate(held.date()), c_.regional.longTime(held.time())));
-    e.endTransfer(TransferOutcome::Failed);
+    const bool runsOn =
+        ahead >= least - ClockToleranceSeconds && ahead <= most + ClockToleranceSeconds;
+    endVerifiedWrite(c_, runsOn ? QString()
+                                : QStringLiteral("Sat kase nije podesen: kasa pokazuje %1 %2.")
+                                      .arg(c_.regional.shortDate(held.date()),
+                                           c_.regional.longTime(held.time())));
 }
 
 }  // namespace tarvik

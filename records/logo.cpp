@@ -4,6 +4,7 @@
 
 #include "link/messages.h"
 #include "records/transfer_texts.h"
+#include "records/verified_write.h"
 
 namespace tarvik {
 
@@ -155,13 +156,7 @@ void LogoRecord::onFlagRead() {
 // Success only when the printer holds every chunk and the flag as sent; the picture and the box
 // keep what the user asked for, so the next write repeats it.
 void LogoRecord::finishVerifying(bool flagHeld) {
-    TransactionEngine& e = c_.engine;
     mode_ = Mode::None;
-    if (differing_.isEmpty() && flagHeld) {
-        e.setStatus(WriteDoneText);
-        e.endTransfer(TransferOutcome::Succeeded);
-        return;
-    }
     QStringList texts;
     if (!differing_.isEmpty()) {
         texts << QStringLiteral("Logo nije upisan u kasu (razlikuje se deo %1 od %2).")
@@ -171,9 +166,7 @@ void LogoRecord::finishVerifying(bool flagHeld) {
     if (!flagHeld) {
         texts << QStringLiteral("Oznaka stampanja loga nije upisana u kasu.");
     }
-    e.setStatus(QString());
-    c_.dialogs.messageBox(ErrorCaption, texts.join(QLatin1Char(' ')));
-    e.endTransfer(TransferOutcome::Failed);
+    endVerifiedWrite(c_, texts.join(QLatin1Char(' ')));
 }
 
 void LogoRecord::BtnLogoWriteClick() {
@@ -228,7 +221,7 @@ void LogoRecord::onChunkWanted(uint8_t code) {
     e.AcceptReply();
     e.setProgress(progress);
     clearBuffers();
-    if (mode_ != Mode::Writing || LogoFlagSent) {
+    if (mode_ != Mode::Writing) {
         return;
     }
     asks_ = chunk == askedChunk_ ? asks_ + 1 : 1;

@@ -6,6 +6,7 @@
 #include "link/encodings.h"
 #include "link/messages.h"
 #include "records/transfer_texts.h"
+#include "records/verified_write.h"
 
 namespace tarvik {
 
@@ -281,16 +282,11 @@ void TaxRates::verify() {
     if (c_.service.InServiceMode && c_.w.btnTGRead.enabled()) {
         c_.w.btnTGWrite.setEnabled(true);
     }
-    if (differing.isEmpty()) {
-        e.setStatus(WriteDoneText);
-        e.endTransfer(TransferOutcome::Succeeded);
-        return;
-    }
-    e.setStatus(QString());
-    c_.dialogs.messageBox(ErrorCaption,
-                          QStringLiteral("Poreske stope nisu upisane u kasu; razlikuje se: %1.")
-                              .arg(serbianList(differing)));
-    e.endTransfer(TransferOutcome::Failed);
+    endVerifiedWrite(c_,
+                     differing.isEmpty()
+                         ? QString()
+                         : QStringLiteral("Poreske stope nisu upisane u kasu; razlikuje se: %1.")
+                               .arg(serbianList(differing)));
 }
 
 }  // namespace tarvik
