@@ -27,6 +27,7 @@
 #include "link/messages.h"
 #include "platform/logo_image.h"
 #include "tests/e2e_support/e2e_fixture.h"
+#include "tests/e2e_support/faulty_printer_test.h"
 #include "tests/e2e_support/printer_records.h"
 #include "tests/e2e_support/record_views.h"
 #include "tests/e2e_support/status_record.h"
@@ -285,25 +286,13 @@ QString rateText(quint32 hundredths) {
     return text;
 }
 
-class LateAnswersE2e : public ::testing::TestWithParam<LateCase> {
+class LateAnswersE2e : public FaultyPrinterTest<LateCase> {
   protected:
     void SetUp() override {
-        if (!qEnvironmentVariableIsEmpty("TARVIK_SIM") ||
-            !qEnvironmentVariableIsEmpty("TARVIK_E2E_PORT")) {
-            GTEST_SKIP() << "needs the project simulator's fault options and state file";
+        startPrinter();
+        if (!started()) {
+            return;
         }
-        ASSERT_TRUE(dir_.isValid());
-        statePath_ = dir_.filePath(QStringLiteral("state.txt"));
-        logPath_ = dir_.filePath(QStringLiteral("frames.log"));
-        QStringList arguments{QStringLiteral("--state"), statePath_, QStringLiteral("--log"),
-                              logPath_};
-        for (const char* option : GetParam().simulator) {
-            arguments << QString::fromLatin1(option);
-        }
-        f_ = std::make_unique<E2eFixture>(FixedRegional::comma(), arguments);
-        ASSERT_FALSE(f_->simulator.portName().isEmpty()) << u8(f_->simulator.error());
-        ASSERT_TRUE(f_->openPortAndEnterServiceMode()) << u8(f_->shownBoxes());
-        status_ = recordStatus(f_->w.edtStatus);
         auto* tabs = qobject_cast<QTabWidget*>(f_->window.control(QStringLiteral("page")));
         ASSERT_NE(tabs, nullptr);
         tabs->setCurrentIndex(sheetOf(GetParam().record));
@@ -311,10 +300,6 @@ class LateAnswersE2e : public ::testing::TestWithParam<LateCase> {
     }
 
     Record record() const { return GetParam().record; }
-
-    QAbstractButton* button(const char* name) const {
-        return qobject_cast<QAbstractButton*>(f_->window.control(QString::fromLatin1(name)));
-    }
 
     // Waits for the end of a chain: no request outstanding for a short while, or a box shown
     // (a chain given up may leave its request marked outstanding).
@@ -363,15 +348,6 @@ class LateAnswersE2e : public ::testing::TestWithParam<LateCase> {
         return texts;
     }
 
-    // Stops the printer, which saves its records, and reads them.
-    PrinterRecords printerRecords() {
-        f_->simulator.stop();
-        QString error;
-        auto records = readPrinterRecords(statePath_, error);
-        EXPECT_TRUE(records) << u8(error);
-        return records.value_or(PrinterRecords());
-    }
-
     size_t requestsSoFar() const { return requestsReceived(logPath_).size(); }
 
     void loadArticles(int attempt);
@@ -382,11 +358,6 @@ class LateAnswersE2e : public ::testing::TestWithParam<LateCase> {
     void expectHeld(int k, bool succeeded);
     void expectNoResendAfter(size_t first);
 
-    QTemporaryDir dir_;
-    QString statePath_;
-    QString logPath_;
-    std::unique_ptr<E2eFixture> f_;
-    std::shared_ptr<QStringList> status_ = std::make_shared<QStringList>();
     size_t boxesBefore_ = 0;
     QElapsedTimer sinceClockWrite_;
 };

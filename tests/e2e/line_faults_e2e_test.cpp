@@ -24,6 +24,7 @@
 #include "link/messages.h"
 #include "platform/logo_image.h"
 #include "tests/e2e_support/e2e_fixture.h"
+#include "tests/e2e_support/faulty_printer_test.h"
 #include "tests/e2e_support/printer_records.h"
 #include "tests/e2e_support/record_views.h"
 #include "tests/e2e_support/status_record.h"
@@ -230,26 +231,13 @@ const PrinterRecords& initialRecords(bool falseFramePrices) {
     return known.emplace(falseFramePrices, records.value_or(PrinterRecords())).first->second;
 }
 
-class LineFaultsE2e : public ::testing::TestWithParam<FaultCase> {
+class LineFaultsE2e : public FaultyPrinterTest<FaultCase> {
   protected:
     void SetUp() override {
-        if (!qEnvironmentVariableIsEmpty("TARVIK_SIM") ||
-            !qEnvironmentVariableIsEmpty("TARVIK_E2E_PORT")) {
-            GTEST_SKIP() << "needs the project simulator's fault options and state file";
+        startPrinter();
+        if (started()) {
+            initial_ = &initialRecords(hasOption(GetParam(), "--false-frame-prices"));
         }
-        ASSERT_TRUE(dir_.isValid());
-        statePath_ = dir_.filePath(QStringLiteral("state.txt"));
-        logPath_ = dir_.filePath(QStringLiteral("frames.log"));
-        initial_ = &initialRecords(hasOption(GetParam(), "--false-frame-prices"));
-        QStringList arguments{QStringLiteral("--state"), statePath_, QStringLiteral("--log"),
-                              logPath_};
-        for (const char* option : GetParam().simulator) {
-            arguments << QString::fromLatin1(option);
-        }
-        f_ = std::make_unique<E2eFixture>(FixedRegional::comma(), arguments);
-        ASSERT_FALSE(f_->simulator.portName().isEmpty()) << u8(f_->simulator.error());
-        ASSERT_TRUE(f_->openPortAndEnterServiceMode()) << u8(f_->shownBoxes());
-        status_ = recordStatus(f_->w.edtStatus);
     }
 
     void showSheet(int index) {
@@ -257,10 +245,6 @@ class LineFaultsE2e : public ::testing::TestWithParam<FaultCase> {
         ASSERT_NE(tabs, nullptr);
         tabs->setCurrentIndex(index);
         f_->pump(20);
-    }
-
-    QAbstractButton* button(const char* name) const {
-        return qobject_cast<QAbstractButton*>(f_->window.control(QString::fromLatin1(name)));
     }
 
     // Presses the button and waits for the end of its chain. True when the window said it
@@ -280,15 +264,6 @@ class LineFaultsE2e : public ::testing::TestWithParam<FaultCase> {
         EXPECT_TRUE(succeeded || failed)
             << name << " ended without saying how; status: " << u8(status_->join(u'|'));
         return succeeded && !failed;
-    }
-
-    // Stops the printer, which saves its records, and reads them.
-    PrinterRecords printerRecords() {
-        f_->simulator.stop();
-        QString error;
-        auto records = readPrinterRecords(statePath_, error);
-        EXPECT_TRUE(records) << u8(error);
-        return records.value_or(PrinterRecords());
     }
 
     // Each record was sent once and then only by the reply timer's re-sends: at most four
@@ -377,12 +352,7 @@ class LineFaultsE2e : public ::testing::TestWithParam<FaultCase> {
     void logoRead();
     void logoWrite();
 
-    QTemporaryDir dir_;
-    QString statePath_;
-    QString logPath_;
     const PrinterRecords* initial_ = nullptr;
-    std::unique_ptr<E2eFixture> f_;
-    std::shared_ptr<QStringList> status_ = std::make_shared<QStringList>();  // its texts so far
 };
 
 // Records after a write: all as asked, or, when the window said the write failed, each either
