@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "records/readout_records.h"
+
+namespace tarvik {
+
+// A range of record numbers asked of a printer; empty when `to` < `from`.
+struct NumberRange {
+    int from = 1;
+    int to = 0;
+    bool empty() const { return to < from; }
+};
+
+// The newest daily report and ticket a database holds for one printer (0: none).
+struct HeldNumbers {
+    int lastReport = 0;
+    int lastTicket = 0;
+};
+
+// Everything one evening's harvest read from one printer, complete: it is stored in one
+// transaction or not at all.
+struct PrinterHarvest {
+    // The printer's name in the fleet inventory (its label), its port and the inventory's note.
+    QString printer;
+    QString port;
+    QString note;
+    // When the harvest of this printer began and ended (UTC).
+    QDateTime started;
+    QDateTime ended;
+    StateSnapshot state;
+    // Conductors 1 to 9.
+    std::vector<ConductorTotals> conductors;
+    // The ranges asked for; a number of a range that is missing from the records read was
+    // skipped by the printer (a gap).
+    NumberRange reportRange;
+    NumberRange ticketRange;
+    std::vector<DailyReportRecord> reports;
+    std::vector<TicketRecord> tickets;
+    // What the harvest has to say (numbers past 3000, a numbering that went back, ...).
+    QStringList notes;
+};
+
+}  // namespace tarvik
