@@ -7,7 +7,7 @@ std::optional<QDateTime> RawStamp::moment() const {
     if (!date.isValid() || hour > 23 || minute > 59) {
         return std::nullopt;
     }
-    return QDateTime(date, QTime(hour, minute), QTimeZone::UTC);
+    return QDateTime(date, QTime(hour, minute), Qt::UTC);
 }
 
 }  // namespace tarvik
