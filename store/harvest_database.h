@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "store/harvest_batch.h"
+
+namespace tarvik {
+
+// What storing one printer's harvest did.
+struct StoredHarvest {
+    qint64 runId = 0;
+    int reportsAdded = 0;
+    int ticketsAdded = 0;
+    // Numbers of the asked ranges the printer skipped.
+    std::vector<int> reportGaps;
+    std::vector<int> ticketGaps;
+    // Numbers already held that the printer now reports differently (stored beside as
+    // conflicts; the held record stays as it was).
+    std::vector<int> reportConflicts;
+    std::vector<int> ticketConflicts;
+};
+
+// One printer as `harvest-status` lists it.
+struct PrinterStatus {
+    QString printer;
+    QString port;
+    QString note;
+    // The last harvest run of the printer, whatever its outcome (invalid: none yet).
+    QDateTime lastRun;
+    QString lastOutcome;
+    QString lastMessage;
+    HeldNumbers held;
+    // Gaps not filled since, and conflicts recorded, by number.
+    std::vector<int> openReportGaps;
+    std::vector<int> openTicketGaps;
+    std::vector<int> reportConflicts;
+    std::vector<int> ticketConflicts;
+};
+
+// The harvest database: SQLite (`sqlite:PATH`) or PostgreSQL (`postgresql://USER@HOST:PORT/DB`,
+// `postgresql:///DB?host=/socket/folder`), through Qt SQL, with one schema that the program
+// creates and migrates. Every write is one transaction, retried when a concurrent one made it
+// fail to serialise.
+class HarvestDatabase {
+  public:
+    virtual ~HarvestDatabase() = default;
+
+    // Opens (creating and migrating as needed) the database the URL names; nothing and the
+    // reason, in Serbian, when it cannot.
+    static std::unique_ptr<HarvestDatabase> open(const QString& url, QString* error);
+    // The URL used when none is given: an SQLite file under the user's data folder.
+    static QString defaultUrl();
+
+    // The newest daily report and ticket held for the printer.
+    virtual HeldNumbers held(const QString& printer) = 0;
+    // Stores a complete harvest in one transaction: the printer, the run (outcome "success"),
+    // new records, gaps, conflicts, the state snapshot and the conductor totals. Empty error
+    // text on success.
+    virtual StoredHarvest store(const PrinterHarvest& harvest, QString* error) = 0;
+    // Records a run that stored no records (a silent printer, an interruption): its outcome as
+    // the command line names it ("no-reply", "interrupted", ...) and its message.
+    virtual bool recordRun(const QString& printer, const QString& port, const QString& note,
+                           const QDateTime& started, const QDateTime& ended,
+                           const QString& outcome, const QString& message, QString* error) = 0;
+    // Every printer the database knows, by name.
+    virtual std::vector<PrinterStatus> status(QString* error) = 0;
+};
+
+}  // namespace tarvik
