@@ -1,8 +1,10 @@
 #include "cli/arguments.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <charconv>
 
+#include "cli/fleet_file.h"
 #include "cli/output_file.h"
 #include "cli/port_names.h"
 #include "cli/profile.h"
@@ -38,12 +40,36 @@ constexpr CommandShape Shapes[] = {
     {"state", 1, true},           {"totals", 2, true},  {"clock", 0, false},
 };
 
+// The printers of the inventory that `names` pick (all of them when none), in the inventory's
+// order; a name not in it is an error.
+std::optional<ArgumentError> pickPrinters(const QString& fleetPath, const QStringList& names,
+                                          QList<Printer>& printers) {
+    QList<Printer> inventory;
+    if (const QString error = readFleet(fleetPath, inventory); !error.isEmpty()) {
+        return ArgumentError{error, false};
+    }
+    for (const QString& name : names) {
+        const auto listed = [&](const Printer& p) { return p.label == name; };
+        if (std::none_of(inventory.cbegin(), inventory.cend(), listed)) {
+            return ArgumentError{
+                QStringLiteral("stampac %1 iz --only nije u inventaru %2").arg(name, fleetPath),
+                false};
+        }
+    }
+    for (const Printer& p : inventory) {
+        if (names.isEmpty() || names.contains(p.label)) {
+            printers << p;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 QString usageText() {
     return QStringLiteral(
-        "Upotreba: tarvik-ticket-cli --port NAZIV [--port NAZIV]... [--trace FAJL] [--quiet] "
-        "[--json] KOMANDA [ARGUMENTI]\n"
+        "Upotreba: tarvik-ticket-cli [--port NAZIV]... [--fleet INVENTAR [--only IME,...]] "
+        "[--trace FAJL] [--quiet] [--json] KOMANDA [ARGUMENTI]\n"
         "  ports                       spisak serijskih portova\n"
         "  info                        porodica uredjaja i servisni rezim\n"
         "  backup PROFIL               ceo uredjaj u PROFIL\n"
@@ -57,9 +83,14 @@ QString usageText() {
         "DEO: company, logo, tax, articles, conductors\n"
         "NAZIV: /dev/ttyUSB0, ttyUSB0 (u /dev), relativna putanja (od radnog foldera) ili "
         "tcp://HOST:PORT\n"
-        "Naziv fajla sa %p dobija osnovno ime porta (pts-N za /dev/pts/N, HOST-PORT za tcp); sa "
-        "vise portova %p je obavezno, a dva porta istog imena ili isti uredjaj dvaput su greska.\n"
-        "--json: jedan JSON zapis po portu na standardnom izlazu.\n"
+        "INVENTAR: fajl, jedan stampac po redu: IME PORT [NAPOMENA] (PORT kao NAZIV, relativna "
+        "putanja od foldera inventara); red koji pocinje sa # je komentar.\n"
+        "IME: slova A-Z i a-z, cifre, '.', '_' i '-', do 64 znaka; naziv stampaca u porukama, "
+        "izvestaju, --json i za %p. --only IME,... pre komande bira stampace iz inventara.\n"
+        "Naziv fajla sa %p dobija ime iz inventara ili osnovno ime porta (pts-N za /dev/pts/N, "
+        "HOST-PORT za tcp); sa vise stampaca %p je obavezno, a dva stampaca istog imena ili isti "
+        "uredjaj dvaput su greska.\n"
+        "--json: jedan JSON zapis po stampacu na standardnom izlazu.\n"
         "Izlazni status: 0 uspeh, 1 odbijeno ili razlika, 2 upotreba ili fajl, 3 nema odziva "
         "ili greska porta, 130 prekinuto signalom (SIGINT, SIGTERM, SIGHUP).\n");
 }
@@ -73,10 +104,15 @@ std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& 
     const auto usage = [](const QString& text) { return ArgumentError{text, true}; };
     const auto oneLine = [](const QString& text) { return ArgumentError{text, false}; };
     QStringList rest;
+    QString fleetPath;
+    // Where the inventory's printers stand among those of --port.
+    qsizetype fleetAt = 0;
+    QStringList names;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         const bool valued = arg == QStringLiteral("--port") || arg == QStringLiteral("--trace") ||
-                            arg == QStringLiteral("--only") || arg == QStringLiteral("--set");
+                            arg == QStringLiteral("--only") || arg == QStringLiteral("--set") ||
+                            arg == QStringLiteral("--fleet");
         if (valued && i + 1 >= args.size()) {
             return usage(QStringLiteral("%1 trazi vrednost").arg(arg));
         }
@@ -85,7 +121,25 @@ std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& 
             if (const QString problem = portNameProblem(port); !problem.isEmpty()) {
                 return usage(problem);
             }
-            out.ports << resolvedPortName(port);
+            out.printers << printerOfPort(port);
+        } else if (arg == QStringLiteral("--fleet")) {
+            if (!fleetPath.isEmpty()) {
+                return usage(QStringLiteral("--fleet se navodi jednom"));
+            }
+            fleetPath = args[++i];
+            fleetAt = out.printers.size();
+            if (fleetPath.isEmpty()) {
+                return usage(QStringLiteral("--fleet trazi naziv fajla, a dat je prazan"));
+            }
+        } else if (arg == QStringLiteral("--only") && rest.isEmpty()) {
+            // Before the command, --only picks printers of the inventory; after it, the parts
+            // of restore.
+            for (const QString& name : args[++i].split(QLatin1Char(','))) {
+                if (name.isEmpty()) {
+                    return usage(QStringLiteral("prazno ime u --only %1").arg(args[i]));
+                }
+                names << name;
+            }
         } else if (arg == QStringLiteral("--trace")) {
             out.tracePath = args[++i];
         } else if (arg == QStringLiteral("--quiet")) {
@@ -139,16 +193,17 @@ std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& 
           !QDateTime::fromString(c.clockSet, QStringLiteral("yyyy-MM-ddTHH:mm")).isValid()))) {
         return usage(QStringLiteral("--set trazi now ili YYYY-MM-DDTHH:MM"));
     }
-    if (c.name != QStringLiteral("ports") && out.ports.isEmpty()) {
-        return usage(QStringLiteral("nedostaje --port"));
+    if (!names.isEmpty() && fleetPath.isEmpty()) {
+        return usage(
+            QStringLiteral("--only %1 pre komande bira stampace iz inventara, a --fleet nije dat "
+                           "(delovi za restore idu posle PROFIL)")
+                .arg(names.join(QLatin1Char(','))));
+    }
+    if (c.name != QStringLiteral("ports") && out.printers.isEmpty() && fleetPath.isEmpty()) {
+        return usage(QStringLiteral("nedostaje --port ili --fleet"));
     }
     if (!rest.isEmpty()) {
         out.pathPattern = rest.last();
-    }
-    if (shape->writesFile && out.ports.size() > 1 &&
-        !out.pathPattern.contains(QStringLiteral("%p"))) {
-        return usage(
-            QStringLiteral("sa vise portova naziv fajla %1 mora sadrzati %p").arg(out.pathPattern));
     }
     if (c.name == QStringLiteral("reports") || c.name == QStringLiteral("tickets")) {
         const auto from = number(rest[0]);
@@ -169,6 +224,20 @@ std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& 
         }
         c.conductor = *n;
     }
+    if (!fleetPath.isEmpty()) {
+        QList<Printer> picked;
+        if (auto error = pickPrinters(fleetPath, names, picked)) {
+            return error;
+        }
+        for (qsizetype k = 0; k < picked.size(); ++k) {
+            out.printers.insert(fleetAt + k, picked[k]);
+        }
+    }
+    if (shape->writesFile && out.printers.size() > 1 &&
+        !out.pathPattern.contains(QStringLiteral("%p"))) {
+        return usage(QStringLiteral("sa vise stampaca naziv fajla %1 mora sadrzati %p")
+                         .arg(out.pathPattern));
+    }
     if (c.name == QStringLiteral("restore") || c.name == QStringLiteral("diff")) {
         // Only the parts that --only names are checked; without it, every part the file holds.
         const QString error = readProfile(out.pathPattern, c.profile, c.parts);
@@ -186,13 +255,12 @@ std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& 
         }
         c.parts = c.parts != 0 ? c.parts : present;
     }
-    if (const QString problem = portSetProblem(out.ports); !problem.isEmpty()) {
+    if (const QString problem = portSetProblem(out.printers); !problem.isEmpty()) {
         return oneLine(problem);
     }
     if (shape->writesFile) {
-        for (const QString& port : out.ports) {
-            const QString problem =
-                outputFileProblem(pathForPort(out.pathPattern, portLabel(port)));
+        for (const Printer& printer : out.printers) {
+            const QString problem = outputFileProblem(pathForPort(out.pathPattern, printer.label));
             if (!problem.isEmpty()) {
                 return oneLine(problem);
             }

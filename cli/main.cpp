@@ -82,8 +82,8 @@ int main(int argc, char* argv[]) {
     QtRegional regional;
     Jobs jobs;
     int running = 0;
-    for (const QString& port : args.ports) {
-        jobs.push_back(std::make_unique<PrinterJob>(port, trace, regional));
+    for (const Printer& printer : args.printers) {
+        jobs.push_back(std::make_unique<PrinterJob>(printer, trace, regional));
     }
     Progress progress(jobs, !args.quiet && ::isatty(STDERR_FILENO) == 1);
     QTimer redraw;

@@ -25,13 +25,14 @@ QString printerIdentity(const QString& name) {
 
 }  // namespace
 
-QString resolvedPortName(const QString& name) {
+QString resolvedPortName(const QString& name, const QString& folder) {
     const QString trimmed = name.trimmed();
     if (TcpSerialPort::handles(trimmed) || !trimmed.contains(QLatin1Char('/')) ||
         QDir::isAbsolutePath(trimmed)) {
         return trimmed;
     }
-    return QDir::cleanPath(QDir::current().absoluteFilePath(trimmed));
+    const QDir base = folder.isEmpty() ? QDir::current() : QDir(folder);
+    return QDir::cleanPath(base.absoluteFilePath(trimmed));
 }
 
 QString portLabel(const QString& portName) {
@@ -66,24 +67,29 @@ QString portNameProblem(const QString& name) {
     return {};
 }
 
-QString portSetProblem(const QStringList& ports) {
+Printer printerOfPort(const QString& name) {
+    const QString port = resolvedPortName(name);
+    return {port, portLabel(port), {}, port};
+}
+
+QString portSetProblem(const QList<Printer>& printers) {
     QHash<QString, QString> byLabel;
     QHash<QString, QString> byPrinter;
-    for (const QString& port : ports) {
-        const QString printer = printerIdentity(port);
+    for (const Printer& p : printers) {
+        const QString printer = printerIdentity(p.port);
         if (const auto seen = byPrinter.constFind(printer); seen != byPrinter.cend()) {
             return QStringLiteral("%1 i %2 su isti uredjaj (%3); navedite ga jednom")
-                .arg(*seen, port, printer);
+                .arg(*seen, p.origin, printer);
         }
-        byPrinter.insert(printer, port);
-        const QString label = portLabel(port);
+        byPrinter.insert(printer, p.origin);
+        const QString label = p.label.toCaseFolded();
         if (const auto seen = byLabel.constFind(label); seen != byLabel.cend()) {
             return QStringLiteral(
-                       "portovi %1 i %2 imaju isti naziv \"%3\" (za %p i izvestaj); "
-                       "dajte im linkove sa razlicitim imenima")
-                .arg(*seen, port, label);
+                       "%1 i %2 imaju isti naziv \"%3\" (za %p i izvestaj); "
+                       "dajte im razlicita imena (linkom ili u inventaru)")
+                .arg(*seen, p.origin, p.label);
         }
-        byLabel.insert(label, port);
+        byLabel.insert(label, p.origin);
     }
     return {};
 }

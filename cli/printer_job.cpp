@@ -2,7 +2,6 @@
 
 #include <QMetaObject>
 
-#include "cli/port_names.h"
 #include "link/messages.h"
 
 namespace tarvik::cli {
@@ -16,9 +15,10 @@ const QString AmountPendingText =
 
 }  // namespace
 
-PrinterJob::PrinterJob(const QString& portName, FrameTrace& trace, Regional& regional)
-    : portName_(portName.trimmed()),
-      label_(portLabel(portName)),
+PrinterJob::PrinterJob(const Printer& printer, FrameTrace& trace, Regional& regional)
+    : portName_(printer.port.trimmed()),
+      label_(printer.label),
+      fleetNote_(printer.note),
       port_(wire_, trace, label_),
       holding_(port_),
       form_(Platform{holding_, timers_, dialogs_, regional}) {

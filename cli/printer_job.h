@@ -8,6 +8,7 @@
 
 #include "cli/cli_dialogs.h"
 #include "cli/holding_serial_port.h"
+#include "cli/printer.h"
 #include "form/main_form.h"
 #include "platform/any_serial_port.h"
 #include "platform/frame_trace.h"
@@ -50,7 +51,7 @@ struct Step {
 // fields the window drives, step by step, on the program's one event loop.
 class PrinterJob {
   public:
-    PrinterJob(const QString& portName, FrameTrace& trace, Regional& regional);
+    PrinterJob(const Printer& printer, FrameTrace& trace, Regional& regional);
     PrinterJob(const PrinterJob&) = delete;
     PrinterJob& operator=(const PrinterJob&) = delete;
 
@@ -63,9 +64,11 @@ class PrinterJob {
     // A second signal: leaves service mode and closes the port at once.
     void stopNow(const QString& signalName);
 
-    // The port's base name, for messages and %p.
+    // The printer's name in the inventory or the port's base name, for messages and %p.
     const QString& label() const { return label_; }
     const QString& portName() const { return portName_; }
+    // The note of the printer's line in the fleet inventory; empty for a --port.
+    const QString& fleetNote() const { return fleetNote_; }
     MainForm& form() { return form_; }
     MainWindowState& w() { return form_.w; }
     CliDialogs& dialogs() { return dialogs_; }
@@ -108,6 +111,7 @@ class PrinterJob {
     QObject context_;
     QString portName_;
     QString label_;
+    QString fleetNote_;
     AnySerialPort wire_;
     TracedSerialPort port_;
     HoldingSerialPort holding_;

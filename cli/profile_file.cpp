@@ -92,20 +92,12 @@ void writeValue(QString& out, const QJsonValue& value, const QString& member,
 }  // namespace
 
 QString readProfile(const QString& path, QJsonObject& profile, unsigned parts) {
-    QFile file(path);
-    if (const QString why = openRegularFile(file); !why.isEmpty()) {
+    QByteArray text;
+    const QString tooLarge =
+        QStringLiteral("profil je veci od %1 MiB").arg(MaxProfileBytes / (1024 * 1024));
+    if (const QString why = readRegularFile(path, MaxProfileBytes, tooLarge, text);
+        !why.isEmpty()) {
         return QStringLiteral("%1: %2").arg(path, why);
-    }
-    const QString tooLarge = QStringLiteral("%1: profil je veci od %2 MiB")
-                                 .arg(path)
-                                 .arg(MaxProfileBytes / (1024 * 1024));
-    if (file.size() > MaxProfileBytes) {
-        return tooLarge;
-    }
-    // A pipe, or a file that grows while it is read, has no size to trust.
-    const QByteArray text = file.read(MaxProfileBytes + 1);
-    if (text.size() > MaxProfileBytes) {
-        return tooLarge;
     }
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);

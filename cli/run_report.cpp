@@ -118,6 +118,7 @@ QByteArray jsonRecord(const PrinterJob& job, const QString& command) {
     const QJsonObject record{
         {QStringLiteral("label"), job.label()},
         {QStringLiteral("port"), job.portName()},
+        {QStringLiteral("note"), job.fleetNote()},
         {QStringLiteral("command"), command},
         {QStringLiteral("outcome"), QLatin1String(outcomeName(job.status()))},
         {QStringLiteral("status"), static_cast<int>(job.status())},

@@ -31,8 +31,9 @@ class Progress {
 // cell.
 QStringList summaryTable(const Jobs& jobs);
 
-// One port's result as one line of JSON: label, port, command, outcome, status, message,
-// notes, written (records of the printer), partly_written, files, lines.
+// One printer's result as one line of JSON: label, port, note (of the inventory), command,
+// outcome, status, message, notes, written (records of the printer), partly_written, files,
+// lines.
 QByteArray jsonRecord(const PrinterJob& job, const QString& command);
 
 }  // namespace tarvik::cli

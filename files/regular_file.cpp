@@ -114,4 +114,17 @@ QString openRegularFile(QFile& file) {
 
 #endif
 
+QString readRegularFile(const QString& path, qint64 maxBytes, const QString& tooLarge,
+                        QByteArray& bytes) {
+    QFile file(path);
+    if (const QString why = openRegularFile(file); !why.isEmpty()) {
+        return why;
+    }
+    if (file.size() > maxBytes) {
+        return tooLarge;
+    }
+    bytes = file.read(maxBytes + 1);
+    return bytes.size() > maxBytes ? tooLarge : QString();
+}
+
 }  // namespace tarvik

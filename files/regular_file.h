@@ -15,4 +15,10 @@ QString notRegularFileReason(const QString& path);
 // comes or reads without end. Returns why the file could not be opened, or an empty string.
 QString openRegularFile(QFile& file);
 
+// Reads the whole regular file if it holds at most `maxBytes` (one that grows while it is read
+// is refused as well). Why it could not be read, `tooLarge` for a file above the limit, or an
+// empty string.
+QString readRegularFile(const QString& path, qint64 maxBytes, const QString& tooLarge,
+                        QByteArray& bytes);
+
 }  // namespace tarvik

@@ -1,7 +1,10 @@
 #include "tests/cli/cli_run.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 
@@ -43,6 +46,63 @@ void writeJson(const QString& path, const QJsonObject& object) {
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(QJsonDocument(object).toJson());
     }
+}
+
+QString readText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void expectRefused(const Refusal& c) {
+    SCOPED_TRACE(c.what);
+    const CliRun run = runCli(c.args);
+    EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
+    EXPECT_EQ(run.err.contains(QStringLiteral("Upotreba:")), c.usage) << run.err.toStdString();
+    if (!c.usage) {
+        EXPECT_EQ(run.err.trimmed().count(QLatin1Char('\n')), 0) << run.err.toStdString();
+    }
+    EXPECT_EQ(run.out, QString()) << "no record is printed";
+}
+
+std::vector<QJsonObject> jsonRecords(const QString& out) {
+    std::vector<QJsonObject> records;
+    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        records.push_back(doc.object());
+    }
+    return records;
+}
+
+QStringList strings(const QJsonValue& value) {
+    QStringList list;
+    for (const QJsonValue& item : value.toArray()) {
+        list << item.toString();
+    }
+    return list;
+}
+
+QList<QStringList> traceOf(const QString& trace, const QString& label) {
+    QList<QStringList> lines;
+    for (const QString& line : trace.split(QLatin1Char('\n'))) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (f.size() > 3 && f[1] == label) {
+            lines << f.mid(2);
+        }
+    }
+    return lines;
+}
+
+QString LoggedSim::received() const {
+    QStringList frames;
+    for (const QString& line : readText(log).split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral(" RX "))) {
+            frames << line.section(QStringLiteral(" RX "), 1);
+        }
+    }
+    return frames.join(QLatin1Char('\n'));
 }
 
 }  // namespace tarvik::testing

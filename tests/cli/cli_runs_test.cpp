@@ -25,30 +25,6 @@
 namespace tarvik::testing {
 namespace {
 
-QString readText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// A simulated printer with a frame log (and more options) in the test's folder.
-struct LoggedSim {
-    LoggedSim(const QTemporaryDir& dir, const QString& name, QStringList options = {})
-        : log(dir.filePath(name + QStringLiteral(".log"))),
-          sim(options << QStringLiteral("--log") << log) {}
-    QString port() const { return sim.portName(); }
-    QString received() const {
-        QStringList frames;
-        for (const QString& line : readText(log).split(QLatin1Char('\n'))) {
-            if (line.contains(QStringLiteral(" RX "))) {
-                frames << line.section(QStringLiteral(" RX "), 1);
-            }
-        }
-        return frames.join(QLatin1Char('\n'));
-    }
-    QString log;
-    SimulatorProcess sim;
-};
-
 class CliRunsTest : public ::testing::Test {
   protected:
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -58,26 +34,6 @@ class CliRunsTest : public ::testing::Test {
     }
     QTemporaryDir dir;
 };
-
-// The JSON records of a run, one a line, each line parsed on its own.
-std::vector<QJsonObject> jsonRecords(const QString& out) {
-    std::vector<QJsonObject> records;
-    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
-        records.push_back(doc.object());
-    }
-    return records;
-}
-
-QStringList strings(const QJsonValue& value) {
-    QStringList list;
-    for (const QJsonValue& item : value.toArray()) {
-        list << item.toString();
-    }
-    return list;
-}
 
 TEST_F(CliRunsTest, MistakesAreRefusedBeforeAnyPortIsOpened) {
     LoggedSim first(dir, QStringLiteral("first"));
@@ -93,12 +49,7 @@ TEST_F(CliRunsTest, MistakesAreRefusedBeforeAnyPortIsOpened) {
     // An output folder for the first printer only.
     QDir().mkpath(path(cliLabel(first.port())));
 
-    const struct {
-        const char* what;
-        QStringList args;
-        const char* says;
-        bool usage;  // whether the usage text follows
-    } cases[] = {
+    const Refusal cases[] = {
         {"colliding labels",
          {"--port", path("vehicle/17/ttyPRN"), "--port", path("vehicle/18/ttyPRN"), "info"},
          "isti naziv \"ttyPRN\"",
@@ -145,15 +96,8 @@ TEST_F(CliRunsTest, MistakesAreRefusedBeforeAnyPortIsOpened) {
          true},
         {"an empty port name", {"--port", "", "--port", first.port(), "info"}, "prazan", true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const CliRun run = runCli(c.args);
-        EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
-        EXPECT_EQ(run.err.contains(QStringLiteral("Upotreba:")), c.usage) << run.err.toStdString();
-        if (!c.usage) {
-            EXPECT_EQ(run.err.trimmed().count(QLatin1Char('\n')), 0) << run.err.toStdString();
-        }
+    for (const Refusal& c : cases) {
+        expectRefused(c);
     }
     EXPECT_EQ(first.received(), QString());
     EXPECT_EQ(second.received(), QString());
@@ -208,18 +152,6 @@ TEST_F(CliRunsTest, PortNamesLabelsAndMessages) {
             EXPECT_FALSE(failed.err.contains(QLatin1String(english))) << failed.err.toStdString();
         }
     }
-}
-
-// Each port's trace lines: direction ("->", "<-", "==") and the rest.
-QList<QStringList> traceOf(const QString& trace, const QString& label) {
-    QList<QStringList> lines;
-    for (const QString& line : trace.split(QLatin1Char('\n'))) {
-        const QStringList f = line.simplified().split(QLatin1Char(' '));
-        if (f.size() > 3 && f[1] == label) {
-            lines << f.mid(2);
-        }
-    }
-    return lines;
 }
 
 TEST_F(CliRunsTest, SigtermDuringARestoreToFourPrinters) {
