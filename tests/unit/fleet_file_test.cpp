@@ -165,6 +165,18 @@ TEST(FleetFile, WhatIsNotAnInventoryIsRefused) {
     EXPECT_EQ(printers[0].origin, path + QStringLiteral(":1"));
 }
 
+TEST(FleetFile, TheInstalledExampleIsAnInventory) {
+    QList<Printer> printers;
+    ASSERT_EQ(cli::readFleet(QStringLiteral(TARVIK_FLEET_EXAMPLE), printers), QString());
+    QStringList names;
+    for (const Printer& p : printers) {
+        names << p.label;
+    }
+    EXPECT_EQ(names, QStringList({"bus-101", "bus-102", "bus-117", "kombi.3"}));
+    EXPECT_EQ(printers[0].note, QStringLiteral("Ikarbus IK-112, linija 7"));
+    EXPECT_EQ(printers[2].port, QStringLiteral("tcp://10.20.0.117:4001"));
+}
+
 TEST(FleetFile, NamesThatGoIntoFileNames) {
     for (const char* good : {"a", "bus17", "B-17", "7", "_x", "a.b-c_d", "x.."}) {
         EXPECT_EQ(cli::printerNameProblem(QLatin1String(good)), QString()) << good;
