@@ -57,6 +57,12 @@ class HarvestDatabase {
 
     // The newest daily report and ticket held for the printer.
     virtual HeldNumbers held(const QString& printer) = 0;
+    // The same, telling a failed read (zeros and the reason in Serbian) from a printer that
+    // has nothing held yet (zeros and an empty error text).
+    virtual HeldNumbers held(const QString& printer, QString* error) {
+        error->clear();
+        return held(printer);
+    }
     // Stores a complete harvest in one transaction: the printer, the run (outcome "success"),
     // new records, gaps, conflicts, the state snapshot and the conductor totals. Empty error
     // text on success.
@@ -64,8 +70,8 @@ class HarvestDatabase {
     // Records a run that stored no records (a silent printer, an interruption): its outcome as
     // the command line names it ("no-reply", "interrupted", ...) and its message.
     virtual bool recordRun(const QString& printer, const QString& port, const QString& note,
-                           const QDateTime& started, const QDateTime& ended,
-                           const QString& outcome, const QString& message, QString* error) = 0;
+                           const QDateTime& started, const QDateTime& ended, const QString& outcome,
+                           const QString& message, QString* error) = 0;
     // Every printer the database knows, by name.
     virtual std::vector<PrinterStatus> status(QString* error) = 0;
 };

@@ -1,0 +1,94 @@
+#include "store/harvest_database.h"
+
+#include <QStandardPaths>
+
+#include "store/database_url.h"
+#include "store/harvest_status.h"
+#include "store/harvest_writer.h"
+#include "store/migrations.h"
+#include "store/sql_connection.h"
+#include "store/sql_statement.h"
+#include "store/sql_transaction.h"
+
+namespace tarvik {
+
+namespace {
+
+const QString kWriteFailed = QStringLiteral("Upis u bazu nije uspeo: %1");
+const QString kReadFailed = QStringLiteral("Citanje baze nije uspelo: %1");
+
+// The harvest database over one Qt SQL connection of its own.
+class SqlHarvestDatabase : public HarvestDatabase {
+  public:
+    explicit SqlHarvestDatabase(std::unique_ptr<SqlConnection> connection)
+        : connection_(std::move(connection)) {}
+
+    HeldNumbers held(const QString& printer) override {
+        QString ignored;
+        return held(printer, &ignored);
+    }
+
+    HeldNumbers held(const QString& printer, QString* error) override {
+        try {
+            error->clear();
+            return readHeld(connection_->database(), printer);
+        } catch (const SqlFailure& failure) {
+            *error = kReadFailed.arg(describe(failure.error()));
+            return HeldNumbers{};
+        }
+    }
+
+    StoredHarvest store(const PrinterHarvest& harvest, QString* error) override {
+        StoredHarvest stored;
+        const bool done = inTransaction(
+            *connection_,
+            [&](SqlTransaction& transaction) { stored = writeHarvest(transaction, harvest); },
+            kWriteFailed, error, harvest.printer);
+        return done ? stored : StoredHarvest{};
+    }
+
+    bool recordRun(const QString& printer, const QString& port, const QString& note,
+                   const QDateTime& started, const QDateTime& ended, const QString& outcome,
+                   const QString& message, QString* error) override {
+        return inTransaction(
+            *connection_,
+            [&](SqlTransaction& transaction) {
+                writeEmptyRun(transaction, printer, port, note, started, ended, outcome, message);
+            },
+            kWriteFailed, error, printer);
+    }
+
+    std::vector<PrinterStatus> status(QString* error) override {
+        std::vector<PrinterStatus> printers;
+        inTransaction(
+            *connection_, [&](SqlTransaction& transaction) { printers = readStatus(transaction); },
+            kReadFailed, error);
+        return printers;
+    }
+
+  private:
+    std::unique_ptr<SqlConnection> connection_;
+};
+
+}  // namespace
+
+std::unique_ptr<HarvestDatabase> HarvestDatabase::open(const QString& url, QString* error) {
+    const auto parts = DatabaseUrl::parse(url, error);
+    if (!parts) {
+        return nullptr;
+    }
+    auto connection = SqlConnection::open(*parts, error);
+    if (!connection || !migrate(*connection, error)) {
+        return nullptr;
+    }
+    error->clear();
+    return std::make_unique<SqlHarvestDatabase>(std::move(connection));
+}
+
+QString HarvestDatabase::defaultUrl() {
+    return QStringLiteral("sqlite:") +
+           QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/tarvik-ticket/harvest.sqlite");
+}
+
+}  // namespace tarvik
