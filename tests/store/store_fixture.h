@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "store/harvest_database.h"
 #include "tests/store_support/postgres_cluster.h"
@@ -40,6 +41,10 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
     std::optional<ScratchPostgresDatabase> postgres_;
     QString url_;
 };
+
+inline void PrintTo(Backend backend, std::ostream* out) {
+    *out << (backend == Backend::Sqlite ? "SQLite" : "PostgreSQL");
+}
 
 inline std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::Sqlite ? "sqlite" : "postgresql";
