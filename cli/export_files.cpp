@@ -1,0 +1,117 @@
+#include "cli/export_files.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "files/report_csv.h"
+#include "link/cp1251.h"
+#include "link/encodings.h"
+
+namespace tarvik::cli {
+
+namespace {
+
+using Kind = ExportColumn::Kind;
+
+QString csvText(const ExportColumn& column, const ExportCell& cell, const Regional& regional) {
+    switch (column.kind) {
+        case Kind::Text:
+            return cell.text;
+        case Kind::Date:
+            return regional.shortDate(cell.date);
+        case Kind::Amount:
+            return AmountText(static_cast<uint64_t>(cell.number), regional.decimalSeparator());
+        default:
+            return QString::number(cell.number);
+    }
+}
+
+QString csvField(QString text, QChar separator) {
+    if (!text.contains(separator) && !text.contains(u'"') && !text.contains(u'\r') &&
+        !text.contains(u'\n')) {
+        return text;
+    }
+    return u'"' + text.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+}
+
+// Hundredths as a decimal text with a point and two decimals.
+QString decimalText(int64_t hundredths) {
+    return QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QChar(u'0'));
+}
+
+void putJson(QJsonObject& object, const ExportColumn& column, const ExportCell& cell) {
+    switch (column.kind) {
+        case Kind::Text:
+            object[column.key] = cell.text;
+            break;
+        case Kind::Date:
+            object[column.key] = cell.date.toString(Qt::ISODate);
+            break;
+        case Kind::Amount:
+            object[column.key] = qint64(cell.number);
+            object[column.key + QStringLiteral("_text")] = decimalText(cell.number);
+            break;
+        default:
+            object[column.key] = qint64(cell.number);
+            break;
+    }
+}
+
+}  // namespace
+
+QByteArray exportCsv(const ExportTable& table, const Regional& regional) {
+    const QChar separator = reportFieldSeparator(regional);
+    QString text;
+    const auto line = [&](const auto& cellText) {
+        for (size_t c = 0; c < table.columns.size(); ++c) {
+            if (c > 0) {
+                text += separator;
+            }
+            text += csvField(cellText(c), separator);
+        }
+        text += QStringLiteral("\r\n");
+    };
+    line([&](size_t c) { return table.columns[c].header; });
+    for (const auto& row : table.rows) {
+        line([&](size_t c) { return csvText(table.columns[c], row[c], regional); });
+    }
+    line([&](size_t c) {
+        if (table.columns[c].summed()) {
+            return csvText(table.columns[c], table.total[c], regional);
+        }
+        return c == 0 ? QStringLiteral("Ukupno") : QString();
+    });
+    return toCp1251(text);
+}
+
+QByteArray exportJson(const ExportData& data, const ExportTable& table) {
+    QJsonArray rows;
+    for (const auto& row : table.rows) {
+        QJsonObject object;
+        for (size_t c = 0; c < table.columns.size(); ++c) {
+            putJson(object, table.columns[c], row[c]);
+        }
+        rows.append(object);
+    }
+    QJsonObject total;
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+        if (table.columns[c].summed()) {
+            putJson(total, table.columns[c], table.total[c]);
+        }
+    }
+    QJsonArray printers;
+    for (const ExportPrinter& printer : data.printers) {
+        printers.append(printer.name);
+    }
+    QJsonObject document{{QStringLiteral("by"), exportGroupingName(table.grouping)},
+                         {QStringLiteral("from"), data.request.from.toString(Qt::ISODate)},
+                         {QStringLiteral("to"), data.request.to.toString(Qt::ISODate)},
+                         {QStringLiteral("printers"), printers},
+                         {QStringLiteral("rows"), rows},
+                         {QStringLiteral("total"), total},
+                         {QStringLiteral("undated"), qint64(table.undated)}};
+    return QJsonDocument(document).toJson();
+}
+
+}  // namespace tarvik::cli
