@@ -16,16 +16,6 @@ enum class ExportGrouping { Printer, Day, Conductor, Article };
 std::optional<ExportGrouping> exportGroupingNamed(const QString& name);
 QString exportGroupingName(ExportGrouping grouping);
 
-// What an export read from the database, in the order of the printers' names and the days.
-struct ExportData {
-    ExportRequest request;
-    std::vector<ExportPrinter> printers;
-    // Days that have reports only.
-    std::vector<ReportDay> reportDays;
-    // Counted by the grouping's key (conductor or article); empty for the other groupings.
-    std::vector<TicketCount> ticketCounts;
-};
-
 // A column of the table: its header in the CSV file, its key in JSON, what it holds.
 struct ExportColumn {
     enum class Kind { Text, Date, Key, Count, Amount };

@@ -46,4 +46,15 @@ struct TicketCount {
     int64_t discounted = 0;
 };
 
+// What an export read from the database, in the order of the printers' names, the days and
+// the keys.
+struct ExportData {
+    ExportRequest request;
+    std::vector<ExportPrinter> printers;
+    // Only days with reports.
+    std::vector<ReportDay> reportDays;
+    // Counted by a ticket key (conductor or article) when one was asked for.
+    std::vector<TicketCount> ticketCounts;
+};
+
 }  // namespace tarvik

@@ -20,7 +20,6 @@
 namespace tarvik::testing {
 namespace {
 
-using cli::ExportData;
 using cli::ExportGrouping;
 
 const QDate March1(2026, 3, 1);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QStringList>
+#include <optional>
+
+#include "store/export_rows.h"
+#include "store/sql_connection.h"
+
+namespace tarvik {
+
+// Why the database holds no harvests an export can read (no schema yet, or another version of
+// it), in Serbian; empty when it does. Writes nothing.
+QString exportSchemaProblem(SqlConnection& connection);
+
+// Reads what an export needs, in one read-only transaction, so that a harvest storing
+// meanwhile is seen whole or not at all: the printers (all, or those the request names), their
+// daily reports of the period summed per day and, with a key, their tickets of the period
+// counted by it. A record belongs to the day of its stamp; one whose stamp makes a valid date
+// but no valid moment (minute 60) still does, and one whose stamp makes no valid date is only
+// counted as undated. Names the database does not know go to `unknown`. Throws SqlFailure.
+ExportData readExport(SqlConnection& connection, const ExportRequest& request,
+                      std::optional<TicketKey> key, QStringList* unknown);
+
+}  // namespace tarvik
