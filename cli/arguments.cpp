@@ -1,6 +1,7 @@
 #include "cli/arguments.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <algorithm>
 #include <charconv>
 
@@ -10,6 +11,7 @@
 #include "cli/profile.h"
 #include "cli/profile_file.h"
 #include "records/daily_reports.h"
+#include "store/database_url.h"
 
 namespace tarvik::cli {
 
@@ -64,6 +66,38 @@ std::optional<ArgumentError> pickPrinters(const QString& fleetPath, const QStrin
     return std::nullopt;
 }
 
+// export reads the database, not a printer: its options, and that its files can be written.
+std::optional<ArgumentError> exportArgumentsProblem(const ExportArguments& given,
+                                                    const QStringList& files, bool printers,
+                                                    Arguments& out) {
+    if (printers || !out.tracePath.isEmpty() || !out.command.clockSet.isEmpty()) {
+        return ArgumentError{
+            QStringLiteral("export cita bazu: --port, --fleet, --trace i --set ne vaze za njega"),
+            true};
+    }
+    if (const auto problem = exportOptionsProblem(given, files, out.exportOptions)) {
+        return ArgumentError{*problem, true};
+    }
+    const ExportOptions& options = out.exportOptions;
+    if (QString error;
+        !options.databaseUrl.isEmpty() && !DatabaseUrl::parse(options.databaseUrl, &error)) {
+        return ArgumentError{error, true};
+    }
+    if (!options.path.isEmpty() && QFileInfo(options.path).absoluteFilePath() ==
+                                       QFileInfo(options.pdfPath).absoluteFilePath()) {
+        return ArgumentError{QStringLiteral("FAJL i --pdf FAJL su isti fajl"), true};
+    }
+    for (const QString& path : {options.path, options.pdfPath}) {
+        if (path.isEmpty()) {
+            continue;
+        }
+        if (const QString problem = outputFileProblem(path); !problem.isEmpty()) {
+            return ArgumentError{problem, false};
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 QString usageText() {
@@ -79,6 +113,10 @@ QString usageText() {
         "  reports OD DO CSV | tickets OD DO CSV\n"
         "  state CSV | totals N CSV\n"
         "  clock [--set now|YYYY-MM-DDTHH:MM]\n"
+        "  export --from DATUM --to DATUM [--db URL] [--only IME,...]\n"
+        "         [--by printer|day|conductor|article] [--json] FAJL | --pdf FAJL\n"
+        "                              zbirovi iz baze za period (DATUM: YYYY-MM-DD, oba "
+        "ukljucena)\n"
         "  --help | --version          ova pomoc | verzija programa\n"
         "DEO: company, logo, tax, articles, conductors\n"
         "NAZIV: /dev/ttyUSB0, ttyUSB0 (u /dev), relativna putanja (od radnog foldera) ili "
@@ -108,15 +146,32 @@ std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& 
     // Where the inventory's printers stand among those of --port.
     qsizetype fleetAt = 0;
     QStringList names;
+    ExportArguments exportGiven;
+    // The options of export alone, and where their values go.
+    const std::pair<const char*, QString*> exportValued[] = {{"--db", &exportGiven.database},
+                                                             {"--from", &exportGiven.from},
+                                                             {"--to", &exportGiven.to},
+                                                             {"--by", &exportGiven.by},
+                                                             {"--pdf", &exportGiven.pdf}};
+    QString exportOption;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
+        QString* exportValue = nullptr;
+        for (const auto& [name, value] : exportValued) {
+            if (arg == QLatin1String(name)) {
+                exportValue = value;
+            }
+        }
         const bool valued = arg == QStringLiteral("--port") || arg == QStringLiteral("--trace") ||
                             arg == QStringLiteral("--only") || arg == QStringLiteral("--set") ||
-                            arg == QStringLiteral("--fleet");
+                            arg == QStringLiteral("--fleet") || exportValue != nullptr;
         if (valued && i + 1 >= args.size()) {
             return usage(QStringLiteral("%1 trazi vrednost").arg(arg));
         }
-        if (arg == QStringLiteral("--port")) {
+        if (exportValue != nullptr) {
+            *exportValue = args[++i];
+            exportOption = arg;
+        } else if (arg == QStringLiteral("--port")) {
             const QString& port = args[++i];
             if (const QString problem = portNameProblem(port); !problem.isEmpty()) {
                 return usage(problem);
@@ -152,6 +207,9 @@ std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& 
         } else if (arg == QStringLiteral("--version")) {
             out.version = true;
             return std::nullopt;
+        } else if (arg == QStringLiteral("--only") && rest.front() == QStringLiteral("export")) {
+            // After export, the printers of the database.
+            exportGiven.only = args[++i];
         } else if (arg == QStringLiteral("--only")) {
             const auto parts = partsFromNames(args[++i]);
             if (!parts) {
@@ -177,8 +235,19 @@ std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& 
             shape = &s;
         }
     }
+    if (c.name == QStringLiteral("export")) {
+        if (!names.isEmpty()) {
+            return usage(QStringLiteral("--only za export ide posle komande"));
+        }
+        exportGiven.json = out.json;
+        return exportArgumentsProblem(exportGiven, rest,
+                                      !out.printers.isEmpty() || !fleetPath.isEmpty(), out);
+    }
     if (shape == nullptr) {
         return usage(QStringLiteral("nepoznata komanda %1").arg(c.name));
+    }
+    if (!exportOption.isEmpty()) {
+        return usage(QStringLiteral("%1 vazi samo za export").arg(exportOption));
     }
     if (rest.size() != shape->arguments) {
         return usage(

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/commands.h"
+#include "cli/export_options.h"
 #include "cli/printer.h"
 
 namespace tarvik::cli {
@@ -21,6 +22,8 @@ struct Arguments {
     Command command;
     // The command's file before %p is put in.
     QString pathPattern;
+    // export: what it reads and writes.
+    ExportOptions exportOptions;
 };
 
 // What is wrong with a command line, and whether the usage text helps (it does not for a file
@@ -31,9 +34,10 @@ struct ArgumentError {
 };
 
 // Parses the arguments (without the program name) and checks all that can be checked before a
-// port is opened: the ports (relative paths resolved), the fleet inventory and the names that
-// --only picks from it (read here), the range, the profile named by restore or diff (read
-// here), and that every output file can be written. Nothing when all is well.
+// port or the database is opened: the ports (relative paths resolved), the fleet inventory and
+// the names that --only picks from it (read here), the range, the profile named by restore or
+// diff (read here), export's period and database URL, and that every output file can be
+// written. Nothing when all is well.
 std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& out);
 // The file name for one printer: %p becomes its label.
 QString pathForPort(const QString& pattern, const QString& label);

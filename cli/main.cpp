@@ -1,5 +1,5 @@
 // tarvik-ticket-cli: backup, restore, diff and read-outs of many ticket printers at once, on the
-// same core as the window.
+// same core as the window, and exports of the harvest database.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -9,6 +9,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/export_command.h"
 #include "cli/interrupts.h"
 #include "cli/printer_job.h"
 #include "cli/run_report.h"
@@ -68,6 +69,9 @@ int main(int argc, char* argv[]) {
     }
     if (args.command.name == QStringLiteral("ports")) {
         return listPorts();
+    }
+    if (args.command.name == QStringLiteral("export")) {
+        return runExport(args.exportOptions, QtRegional());
     }
     FrameTrace trace;
     if (!args.tracePath.isEmpty()) {
