@@ -134,12 +134,19 @@ class PageWriter {
                    (ChartTop - ChartBottom) * static_cast<double>(value) / static_cast<double>(top);
         };
         const double pitch = (right - left) / static_cast<double>(amounts.size());
-        // A day the printer closed no report on stands out from one it sold nothing on.
-        for (size_t i = 0; i < amounts.size(); ++i) {
-            if (page.dayReports[i] == 0) {
-                pdf_.fillRect(left + static_cast<double>(i) * pitch, ChartBottom, pitch,
-                              ChartTop - ChartBottom, Missing);
+        // A day the printer closed no report on stands out from one it sold nothing on; days
+        // in a row make one band.
+        for (size_t i = 0; i < amounts.size();) {
+            size_t end = i;
+            while (end < amounts.size() && page.dayReports[end] == 0) {
+                ++end;
             }
+            if (end > i) {
+                pdf_.fillRect(left + static_cast<double>(i) * pitch, ChartBottom,
+                              static_cast<double>(end - i) * pitch, ChartTop - ChartBottom,
+                              Missing);
+            }
+            i = std::max(end, i + 1);
         }
         for (int64_t value = 0; value <= top; value += step) {
             const double y = yOf(value);
