@@ -128,7 +128,8 @@ QString usageText() {
         "Naziv fajla sa %p dobija ime iz inventara ili osnovno ime porta (pts-N za /dev/pts/N, "
         "HOST-PORT za tcp); sa vise stampaca %p je obavezno, a dva stampaca istog imena ili isti "
         "uredjaj dvaput su greska.\n"
-        "--json: jedan JSON zapis po stampacu na standardnom izlazu.\n"
+        "--json: jedan JSON zapis po stampacu na standardnom izlazu; za export FAJL je JSON "
+        "dokument.\n"
         "Izlazni status: 0 uspeh, 1 odbijeno ili razlika, 2 upotreba ili fajl, 3 nema odziva "
         "ili greska porta, 130 prekinuto signalom (SIGINT, SIGTERM, SIGHUP).\n");
 }
