@@ -37,6 +37,7 @@ void CurrentState::BtnGetCurentClick() {
     }
     TransactionEngine& e = c_.engine;
     StateTotalsPending = false;
+    snapshot_.reset();
     e.setStatus(PleaseWaitText);
     e.setProgress(1);
     try {
@@ -64,10 +65,17 @@ void CurrentState::onStateReply() {
     e.setProgress(0);
     e.setStatus(ReadDoneText);
     const ReceiveBuffer reply = replyPayload(e.RxBuffer);
-    w.CB.setText(QString::number(bytes2int(reply, 0 + 3)));
-    w.CT.setText(QString::number(bytes2int(reply, 2 + 3)));
-    w.CTL.setText(QString::number(bytes2long(reply, 4 + 3)));
-    w.CTEJ.setText(QString::number(bytes2int(reply, 8 + 3)));
+    reading_ = {bytes2int(reply, 0 + 3),
+                bytes2int(reply, 2 + 3),
+                bytes2long(reply, 4 + 3),
+                bytes2int(reply, 8 + 3),
+                rawStampAt(reply, 10),
+                rawStampAt(reply, 16),
+                0};
+    w.CB.setText(QString::number(reading_.report));
+    w.CT.setText(QString::number(reading_.ticketsInPeriod));
+    w.CTL.setText(QString::number(reading_.ticketsInAll));
+    w.CTEJ.setText(QString::number(reading_.lastTicket));
     const StampTexts articles = DecodeStampBlock(reply, 10, c_.regional);
     w.CTA.setText(articles.time);
     w.CDA.setText(articles.date);
@@ -86,6 +94,7 @@ void CurrentState::BtnReadOpClick() {
         return;
     }
     TransactionEngine& e = c_.engine;
+    totals_.reset();
     e.setStatus(PleaseWaitText);
     e.setProgress(1);
     // Only the device's conductors 1 to 9 can be asked for; any other number would reach the
@@ -111,13 +120,19 @@ void CurrentState::onTotalsReply() {
     e.setProgress(0);
     e.setStatus(ReadDoneText);
     const ReceiveBuffer reply = replyPayload(e.RxBuffer);
-    const QString amount = AmountText(bytes2ttl(reply, 3 + 3), c_.regional.decimalSeparator());
+    const ConductorTotals totals{reply.payload(0), bytes2int(reply, 1 + 3),
+                                 static_cast<int64_t>(bytes2ttl(reply, 3 + 3))};
+    const QString amount =
+        AmountText(static_cast<uint64_t>(totals.amount), c_.regional.decimalSeparator());
     if (StateTotalsPending) {
         StateTotalsPending = false;
+        reading_.grandTotal = totals.amount;
+        snapshot_ = reading_;
         w.CTTL.setText(amount);
     } else {
-        w.ONum.setText(QString::number(reply.payload(0)));
-        w.OQTY.setText(QString::number(bytes2int(reply, 1 + 3)));
+        totals_ = totals;
+        w.ONum.setText(QString::number(totals.conductor));
+        w.OQTY.setText(QString::number(totals.quantity));
         w.OTTL.setText(amount);
     }
     e.clearRxBuffer();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include "records/readout_records.h"
 #include "records/record_context.h"
 
 namespace tarvik {
@@ -19,6 +22,13 @@ class CurrentState {
     void BtnReadOpClick();
     void BtnClearOpClick();
 
+    // The last state read complete with its grand total (the chained administrator's totals);
+    // nothing from the start of a state read until its totals arrive.
+    const std::optional<StateSnapshot>& snapshot() const { return snapshot_; }
+    // The last conductor's totals of a totals read (not of a state read); nothing from the
+    // start of a totals read until its reply.
+    const std::optional<ConductorTotals>& totals() const { return totals_; }
+
   private:
     void onStateReply();
     void onTotalsReply();
@@ -26,6 +36,10 @@ class CurrentState {
     void sendTotalsRequest(int number);
 
     RecordContext& c_;
+    // The state read under way, waiting for its grand total.
+    StateSnapshot reading_;
+    std::optional<StateSnapshot> snapshot_;
+    std::optional<ConductorTotals> totals_;
 };
 
 }  // namespace tarvik

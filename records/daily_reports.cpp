@@ -116,19 +116,23 @@ DailyReports::DailyReports(RecordContext& context)
 }
 
 void DailyReports::BtnBlockGetClick() {
+    records_.clear();
     walk_.start();
 }
 
 // Report number, stamp, tickets of the period, tickets in all, amount.
 void DailyReports::fillRow(const ReceiveBuffer& reply, int row) {
+    const DailyReportRecord& r = records_.emplace_back(DailyReportRecord{
+        bytes2int(reply, 0 + 3), rawStampAt(reply, 2), bytes2int(reply, 8 + 3),
+        bytes2long(reply, 10 + 3), static_cast<int64_t>(bytes2ttl(reply, 14 + 3))});
     Grid& g = c_.w.sgDnevni;
     const StampTexts stamp = DecodeStampBlock(reply, 2, c_.regional);
-    g.setCell(0, row, QString::number(bytes2int(reply, 0 + 3)));
+    g.setCell(0, row, QString::number(r.number));
     g.setCell(1, row, stamp.date);
     g.setCell(2, row, stamp.time);
-    g.setCell(3, row, QString::number(bytes2int(reply, 8 + 3)));
-    g.setCell(4, row, QString::number(bytes2long(reply, 10 + 3)));
-    g.setCell(5, row, AmountText(bytes2ttl(reply, 14 + 3), c_.regional.decimalSeparator()));
+    g.setCell(3, row, QString::number(r.tickets));
+    g.setCell(4, row, QString::number(r.ticketsInAll));
+    g.setCell(5, row, AmountText(static_cast<uint64_t>(r.amount), c_.regional.decimalSeparator()));
 }
 
 void DailyReports::BtnBFSaveClick() {

@@ -3,7 +3,9 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
+#include "records/readout_records.h"
 #include "records/record_context.h"
 
 namespace tarvik {
@@ -72,12 +74,15 @@ class DailyReports {
     int ReportRangeStart() const { return walk_.rangeStart(); }
     int ReportRangeEnd() const { return walk_.rangeEnd(); }
     const ReadoutWalk& walk() const { return walk_; }
+    // The reports of the last walk as read, in the order read (rising numbers).
+    const std::vector<DailyReportRecord>& records() const { return records_; }
 
   private:
     void fillRow(const ReceiveBuffer& reply, int row);
 
     RecordContext& c_;
     ReadoutWalk walk_;
+    std::vector<DailyReportRecord> records_;
 };
 
 }  // namespace tarvik

@@ -8,19 +8,19 @@
 namespace tarvik {
 
 StampTexts DecodeStampBlock(const ReceiveBuffer& reply, int offset, const Regional& regional) {
-    const int minute = reply.payload(offset);
-    const int hour = reply.payload(offset + 1);
-    const int day = reply.payload(offset + 2);
-    const int month = reply.payload(offset + 3);
-    const int year = reply.payload(offset + 4);
-
+    const RawStamp s = rawStampAt(reply, offset);
     StampTexts texts;
-    const QTime time(hour, minute, 0);
-    texts.time = hour <= 23 && minute <= 59 && time.isValid() ? regional.longTime(time)
-                                                              : bytes2time(reply, offset + 3);
-    const QDate date(2000 + year, month, day);
+    const QTime time(s.hour, s.minute, 0);
+    texts.time = s.hour <= 23 && s.minute <= 59 && time.isValid() ? regional.longTime(time)
+                                                                  : bytes2time(reply, offset + 3);
+    const QDate date(2000 + s.year, s.month, s.day);
     texts.date = date.isValid() ? regional.shortDate(date) : bytes2date(reply, offset + 2 + 3);
     return texts;
+}
+
+RawStamp rawStampAt(const ReceiveBuffer& reply, int offset) {
+    return {reply.payload(offset), reply.payload(offset + 1), reply.payload(offset + 2),
+            reply.payload(offset + 3), reply.payload(offset + 4)};
 }
 
 ReceiveBuffer replyPayload(const ReceiveBuffer& rx) {

@@ -23,23 +23,28 @@ TicketHistory::TicketHistory(RecordContext& context)
 }
 
 void TicketHistory::BtnTicketGetClick() {
+    records_.clear();
     walk_.start();
 }
 
 // Ticket number, stamp, daily report, article, ordinal, tickets in all, conductor, discount.
 void TicketHistory::fillRow(const ReceiveBuffer& reply, int row) {
+    const TicketRecord& t = records_.emplace_back(
+        TicketRecord{bytes2int(reply, 0 + 3), rawStampAt(reply, 2), bytes2int(reply, 8 + 3),
+                     bytes2int(reply, 10 + 3), bytes2int(reply, 12 + 3), bytes2long(reply, 14 + 3),
+                     bytes2int(reply, 18 + 3), reply.payload(20)});
     Grid& g = c_.w.sgKarte;
     const StampTexts stamp = DecodeStampBlock(reply, 2, c_.regional);
-    g.setCell(0, row, QString::number(bytes2int(reply, 0 + 3)));
+    g.setCell(0, row, QString::number(t.number));
     g.setCell(1, row, stamp.date);
     g.setCell(2, row, stamp.time);
-    g.setCell(3, row, QString::number(bytes2int(reply, 8 + 3)));
-    g.setCell(4, row, QString::number(bytes2int(reply, 10 + 3)));
-    g.setCell(5, row, QString::number(bytes2int(reply, 12 + 3)));
-    g.setCell(6, row, QString::number(bytes2long(reply, 14 + 3)));
-    g.setCell(7, row, QString::number(reply.payload(20)));
+    g.setCell(3, row, QString::number(t.report));
+    g.setCell(4, row, QString::number(t.article));
+    g.setCell(5, row, QString::number(t.ordinal));
+    g.setCell(6, row, QString::number(t.ticketsInAll));
+    g.setCell(7, row, QString::number(t.conductor));
     // Hundredths of a percent, in the plain general form: 250 gives 2,5 and 1000 gives 10.
-    g.setCell(8, row, FloatToStr(bytes2int(reply, 18 + 3) / 100.0, c_.regional.decimalSeparator()));
+    g.setCell(8, row, FloatToStr(t.discount / 100.0, c_.regional.decimalSeparator()));
 }
 
 void TicketHistory::BtnTFSaveClick() {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include "records/daily_reports.h"
+#include "records/readout_records.h"
 #include "records/record_context.h"
 
 namespace tarvik {
@@ -17,12 +20,15 @@ class TicketHistory {
     int TicketRangeStart() const { return walk_.rangeStart(); }
     int TicketRangeEnd() const { return walk_.rangeEnd(); }
     const ReadoutWalk& walk() const { return walk_; }
+    // The tickets of the last walk as read, in the order read (rising numbers).
+    const std::vector<TicketRecord>& records() const { return records_; }
 
   private:
     void fillRow(const ReceiveBuffer& reply, int row);
 
     RecordContext& c_;
     ReadoutWalk walk_;
+    std::vector<TicketRecord> records_;
 };
 
 }  // namespace tarvik

@@ -362,5 +362,69 @@ TEST(CurrentState, ShortRepliesReadTheirMissingFieldsAsZero) {
     EXPECT_TRUE(f.dialogs.errors.empty());
 }
 
+// The snapshot is the state reply with the chained administrator's amount as its grand total,
+// kept raw; it exists only once that amount came. A manual totals read is kept apart.
+TEST(CurrentState, SnapshotAndTotalsAreKeptAsRead) {
+    FormFixture f;
+    f.enterServiceMode();
+    f.w.BtnGetCurent.click();
+    f.port.deliver(stateReply({60, 24, 5, 13, 7}, {30, 9, 28, 2, 26}));
+    EXPECT_FALSE(f.form.currentState.snapshot().has_value());
+    f.port.deliver(totalsReply(9, 44, 429496729599ULL));
+    const StateSnapshot expected{
+        513, 65535, 70000, 4660, {60, 24, 5, 13, 7}, {30, 9, 28, 2, 26}, 429496729599LL};
+    EXPECT_EQ(f.form.currentState.snapshot(), expected);
+    EXPECT_FALSE(f.form.currentState.totals().has_value());
+
+    f.w.ONum.setText(QStringLiteral("3"));
+    f.w.BtnReadOp.click();
+    f.port.deliver(totalsReply(3, 1234, 4294967296ULL));
+    EXPECT_EQ(f.form.currentState.totals(), (ConductorTotals{3, 1234, 4294967296LL}));
+    EXPECT_EQ(f.form.currentState.snapshot(), expected);
+
+    // Each read starts afresh: a read whose answer does not come leaves nothing.
+    f.w.BtnReadOp.click();
+    EXPECT_FALSE(f.form.currentState.totals().has_value());
+    f.clock.advance(20000);
+    f.w.BtnGetCurent.click();
+    f.answerBarrier();
+    EXPECT_FALSE(f.form.currentState.snapshot().has_value());
+    EXPECT_FALSE(f.form.currentState.totals().has_value());
+}
+
+TEST(CurrentState, ChainThatEndsWithoutItsTotalsLeavesNoSnapshot) {
+    const struct {
+        const char* what;
+        std::function<void(FormFixture&)> end;
+    } cases[] = {
+        {"refusal",
+         [](FormFixture& f) {
+             f.port.deliver(FormFixture::frame(Code::RefusalTryAgain, {familyHigh(), familyLow()}));
+         }},
+        {"no reply", [](FormFixture& f) { f.clock.advance(20000); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormFixture f;
+        f.enterServiceMode();
+        readStateUpToTotals(f);
+        c.end(f);
+        EXPECT_FALSE(f.form.currentState.snapshot().has_value());
+    }
+}
+
+TEST(CurrentState, ShortRepliesGiveRecordsWithTheirMissingFieldsZero) {
+    FormFixture f;
+    f.enterServiceMode();
+    f.w.BtnGetCurent.click();
+    f.port.deliver(FormFixture::frame(Code::ReadCurrentState, {0x02, 0x01, 0x07}));
+    f.port.deliver(FormFixture::frame(Code::ReadConductorTotals, {9, 1}));
+    EXPECT_EQ(f.form.currentState.snapshot(), (StateSnapshot{0x0102, 7, 0, 0, {}, {}, 0}));
+    f.w.ONum.setText(QStringLiteral("4"));
+    f.w.BtnReadOp.click();
+    f.port.deliver(FormFixture::frame(Code::ReadConductorTotals, {4, 5, 0, 0x10}));
+    EXPECT_EQ(f.form.currentState.totals(), (ConductorTotals{4, 5, 0x10}));
+}
+
 }  // namespace
 }  // namespace tarvik::testing

@@ -271,5 +271,62 @@ TEST(DailyReports, NoReplyStopsTheWalkWhereItWas) {
     EXPECT_TRUE(f.w.page.enabled());
 }
 
+// The walk keeps every report as read: raw stamps, amounts past 32 bits, the numbers the
+// device answered with; a reply after the range adds nothing, and the next walk starts afresh.
+TEST(DailyReports, WalkKeepsTheRecordsAsRead) {
+    FormFixture f;
+    f.enterServiceMode();
+    startRead(f, "5", "9");
+    const Stamp month13{5, 14, 5, 13, 7};
+    const Stamp minute60{60, 25, 3, 2, 99};
+    f.port.deliver(reportReply(5, month13, 0, 0, 0));
+    f.port.deliver(reportReply(7, minute60, 65535, 4294967295u, 429496729599ULL));
+    f.port.deliver(reportReply(8));
+    f.port.deliver(reportReply(12));
+    const std::vector<DailyReportRecord> expected{
+        {5, {5, 14, 5, 13, 7}, 0, 0, 0},
+        {7, {60, 25, 3, 2, 99}, 65535, 4294967295LL, 429496729599LL},
+        {8, {5, 14, 3, 2, 7}, 12, 3456, 123450},
+    };
+    EXPECT_EQ(f.form.dailyReports.records(), expected);
+    EXPECT_FALSE(f.form.dailyReports.records()[0].stamp.moment().has_value());
+
+    startRead(f, "20", "20");
+    EXPECT_TRUE(f.form.dailyReports.records().empty());
+    f.port.deliver(reportReply(20));
+    ASSERT_EQ(f.form.dailyReports.records().size(), 1u);
+    EXPECT_EQ(f.form.dailyReports.records()[0].number, 20);
+    // A refused range also leaves nothing of the walk before it.
+    startRead(f, "0", "3");
+    EXPECT_TRUE(f.form.dailyReports.records().empty());
+}
+
+TEST(DailyReports, ShortReplyGivesARecordWithItsMissingFieldsZero) {
+    Payload full;
+    full.u16(7).stamp(5, 14, 3, 2, 7).u8(0xEE).u16(0x0102).u32(0x03040506).u8(7).u32(0x08090A0B);
+    struct Case {
+        int length;  // payload bytes the reply carries
+        DailyReportRecord expected;
+    };
+    const Case cases[] = {
+        {3, {7, {5, 0, 0, 0, 0}, 0, 0, 0}},
+        {9, {7, {5, 14, 3, 2, 7}, 0x02, 0, 0}},
+        {13, {7, {5, 14, 3, 2, 7}, 0x0102, 0x040506, 0}},
+        {15, {7, {5, 14, 3, 2, 7}, 0x0102, 0x03040506, 7}},
+        {17, {7, {5, 14, 3, 2, 7}, 0x0102, 0x03040506, 0x0A0BLL * 100 + 7}},
+        {19, {7, {5, 14, 3, 2, 7}, 0x0102, 0x03040506, 0x08090A0BLL * 100 + 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        FormFixture f;
+        f.enterServiceMode();
+        startRead(f, "7", "7");
+        f.port.deliver(FormFixture::frame(Code::ReadDailyReport, full.bytes.left(c.length)));
+        ASSERT_EQ(f.form.dailyReports.records().size(), 1u);
+        EXPECT_EQ(f.form.dailyReports.records()[0], c.expected);
+        EXPECT_TRUE(f.w.BtnBFSave.enabled());
+    }
+}
+
 }  // namespace
 }  // namespace tarvik::testing

@@ -208,5 +208,50 @@ TEST(TicketHistory, ShortReplyReadsItsMissingFieldsAsZero) {
     EXPECT_TRUE(f.dialogs.errors.empty());
 }
 
+TEST(TicketHistory, WalkKeepsTheRecordsAsRead) {
+    FormFixture f;
+    f.enterServiceMode();
+    startRead(f, "5", "8");
+    Ticket odd{5, {60, 25, 31, 4, 26}, 65535, 3000, 65535, 4294967295u, 10000, 255};
+    f.port.deliver(ticketReply(odd));
+    f.port.deliver(ticketReply({8}));
+    const std::vector<TicketRecord> expected{
+        {5, {60, 25, 31, 4, 26}, 65535, 3000, 65535, 4294967295LL, 10000, 255},
+        {8, {5, 14, 3, 2, 7}, 41, 2999, 17, 123456, 0, 3},
+    };
+    EXPECT_EQ(f.form.ticketHistory.records(), expected);
+    EXPECT_TRUE(f.w.BtnTFSave.enabled());
+    startRead(f, "9", "10");
+    EXPECT_TRUE(f.form.ticketHistory.records().empty());
+    f.port.deliver(ticketReply({11}));
+    EXPECT_TRUE(f.form.ticketHistory.records().empty());
+}
+
+TEST(TicketHistory, ShortReplyGivesARecordWithItsMissingFieldsZero) {
+    Payload full;
+    full.u16(7).stamp(5, 14, 3, 2, 7).u8(0xEE).u16(0x0102).u16(0x0304).u16(0x0506);
+    full.u32(0x0708090A).u16(0x0B0C).u8(9);
+    struct Case {
+        int length;  // payload bytes the reply carries
+        TicketRecord expected;
+    };
+    const Case cases[] = {
+        {3, {7, {5, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0}},
+        {11, {7, {5, 14, 3, 2, 7}, 0x0102, 0x04, 0, 0, 0, 0}},
+        {17, {7, {5, 14, 3, 2, 7}, 0x0102, 0x0304, 0x0506, 0x08090A, 0, 0}},
+        {19, {7, {5, 14, 3, 2, 7}, 0x0102, 0x0304, 0x0506, 0x0708090A, 0x0C, 0}},
+        {21, {7, {5, 14, 3, 2, 7}, 0x0102, 0x0304, 0x0506, 0x0708090A, 0x0B0C, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        FormFixture f;
+        f.enterServiceMode();
+        startRead(f, "7", "7");
+        f.port.deliver(FormFixture::frame(Code::ReadTicket, full.bytes.left(c.length)));
+        ASSERT_EQ(f.form.ticketHistory.records().size(), 1u);
+        EXPECT_EQ(f.form.ticketHistory.records()[0], c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace tarvik::testing
