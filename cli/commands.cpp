@@ -205,13 +205,11 @@ void addReadoutSteps(const Command& command, std::vector<Step>& steps) {
             const ReadoutWalk& walk =
                 reports ? form.dailyReports.walk() : form.ticketHistory.walk();
             const Grid& grid = reports ? job.w().sgDnevni : job.w().sgKarte;
-            const bool complete = (reports ? job.w().BtnBFSave : job.w().BtnTFSave).enabled();
-            const int ended = walk.endedOutsideAt();
-            if (!complete && ended <= command.to) {
-                job.fail(Refused,
-                         QStringLiteral("uredjaj je odgovorio brojem %1 van opsega").arg(ended));
+            if (!readoutEnded(job, reports, command.to)) {
                 return;
             }
+            const bool complete = (reports ? job.w().BtnBFSave : job.w().BtnTFSave).enabled();
+            const int ended = walk.endedOutsideAt();
             replaceFileContents(command.path,
                                 readoutGridCsv(grid, reportFieldSeparator(form.platform.regional)));
             if (complete) {
@@ -240,6 +238,17 @@ void addReadoutSteps(const Command& command, std::vector<Step>& steps) {
 }
 
 }  // namespace
+
+bool readoutEnded(PrinterJob& job, bool reports, int to) {
+    const MainForm& form = job.form();
+    const int ended =
+        (reports ? form.dailyReports.walk() : form.ticketHistory.walk()).endedOutsideAt();
+    if (!(reports ? form.w.BtnBFSave : form.w.BtnTFSave).enabled() && ended <= to) {
+        job.fail(Refused, QStringLiteral("uredjaj je odgovorio brojem %1 van opsega").arg(ended));
+        return false;
+    }
+    return true;
+}
 
 std::vector<Step> commandSteps(const Command& command) {
     std::vector<Step> steps;

@@ -27,4 +27,9 @@ struct Command {
 // Lines a command prints for the user (info, clock, differences) go to the job's lines.
 std::vector<Step> commandSteps(const Command& command);
 
+// Whether the read-out of daily reports (or tickets) that ended read its range up to `to` in
+// full or stopped at a record after it (the printer holds none up to there); otherwise fails the
+// job: the printer answered with a number outside the range.
+bool readoutEnded(PrinterJob& job, bool reports, int to);
+
 }  // namespace tarvik::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -79,6 +80,9 @@ class PrinterJob {
     // Presses a button; a button that is off fails the job and says why.
     void click(Button& button);
 
+    // The requests the running step sends, for the progress line, when only its act knows.
+    void expect(int requests) { expected_ = requests; }
+
     // A line of the command's output (stdout), and a note on how it went (stderr).
     void say(const QString& line) { lines_ << line; }
     void note(const QString& text) { notes_ << text; }
@@ -88,6 +92,14 @@ class PrinterJob {
     const QStringList& written() const { return written_; }
     const QStringList& partlyWritten() const { return partlyWritten_; }
     const QStringList& files() const { return files_; }
+    // What the command did beside the printer and its files (what a harvest stored): a text
+    // for the summary's written column and fields for the --json record.
+    void setResult(const QString& summary, const QJsonObject& fields) {
+        resultSummary_ = summary;
+        resultFields_ = fields;
+    }
+    const QString& resultSummary() const { return resultSummary_; }
+    const QJsonObject& resultFields() const { return resultFields_; }
 
     bool finished() const { return finished_; }
     Status status() const { return status_; }
@@ -141,6 +153,8 @@ class PrinterJob {
     QStringList written_;
     QStringList partlyWritten_;
     QStringList files_;
+    QString resultSummary_;
+    QJsonObject resultFields_;
 };
 
 }  // namespace tarvik::cli

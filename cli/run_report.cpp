@@ -23,8 +23,13 @@ QString writtenCell(const PrinterJob& job) {
     for (const QString& part : job.partlyWritten()) {
         parts << part + QStringLiteral(" (delimicno)");
     }
+    if (!job.resultSummary().isEmpty()) {
+        parts << job.resultSummary();
+    }
     return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral(", "));
 }
+
+}  // namespace
 
 const char* outcomeName(Status status) {
     switch (status) {
@@ -41,8 +46,6 @@ const char* outcomeName(Status status) {
     }
     return "unknown";
 }
-
-}  // namespace
 
 Progress::Progress(const Jobs& jobs, bool shown) : jobs_(jobs), shown_(shown) {
     QStringList labels;
@@ -115,7 +118,7 @@ QStringList summaryTable(const Jobs& jobs) {
 }
 
 QByteArray jsonRecord(const PrinterJob& job, const QString& command) {
-    const QJsonObject record{
+    QJsonObject record{
         {QStringLiteral("label"), job.label()},
         {QStringLiteral("port"), job.portName()},
         {QStringLiteral("note"), job.fleetNote()},
@@ -129,6 +132,9 @@ QByteArray jsonRecord(const PrinterJob& job, const QString& command) {
         {QStringLiteral("files"), QJsonArray::fromStringList(job.files())},
         {QStringLiteral("lines"), QJsonArray::fromStringList(job.lines())},
     };
+    for (auto field = job.resultFields().begin(); field != job.resultFields().end(); ++field) {
+        record.insert(field.key(), field.value());
+    }
     return QJsonDocument(record).toJson(QJsonDocument::Compact);
 }
 

@@ -31,9 +31,12 @@ class Progress {
 // cell.
 QStringList summaryTable(const Jobs& jobs);
 
+// The name of an outcome in --json and in the harvest database: success, refused, ...
+const char* outcomeName(Status status);
+
 // One printer's result as one line of JSON: label, port, note (of the inventory), command,
 // outcome, status, message, notes, written (records of the printer), partly_written, files,
-// lines.
+// lines, and the command's own result fields.
 QByteArray jsonRecord(const PrinterJob& job, const QString& command);
 
 }  // namespace tarvik::cli

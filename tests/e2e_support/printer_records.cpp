@@ -21,6 +21,10 @@ QByteArray* slotOf(PrinterRecords& r, const QByteArray& key, int index, int& siz
         size = PrinterRecords::ArticleBytes + PrinterRecords::SalesBytes;
         return &r.articles[size_t(index)];
     }
+    if (key == "totals" && index >= 1 && index <= 9) {
+        size = PrinterRecords::TotalsBytes;
+        return &r.totals[size_t(index)];
+    }
     if (key == "logo.chunk" && index >= 0 && index < 16) {
         size = 256;
         return &r.logoChunks[size_t(index)];
@@ -35,6 +39,7 @@ PrinterRecords::PrinterRecords()
     company.fill(QByteArray(CompanyBytes, '\0'));
     conductors.fill(QByteArray(ConductorBytes, '\0'));
     logoChunks.fill(QByteArray(256, '\0'));
+    totals.fill(QByteArray(TotalsBytes, '\0'));
 }
 
 std::optional<PrinterRecords> readPrinterRecords(const QString& path, QString& error) {

@@ -17,6 +17,7 @@ struct PrinterRecords {
     static constexpr int ConductorBytes = 37;  // name, password
     static constexpr int ArticleBytes = 38;    // name, spare byte, tax index, price
     static constexpr int SalesBytes = 9;       // quantity sold, amount
+    static constexpr int TotalsBytes = 8;      // number, quantity, amount
     static constexpr int Articles = 3000;
 
     PrinterRecords();
@@ -31,6 +32,7 @@ struct PrinterRecords {
     qint64 clockOffsetSeconds = 0;      // the clock ahead of the host's local time
     std::map<int, QByteArray> reports;  // reply payloads by number
     std::map<int, QByteArray> tickets;  // reply payloads by number
+    std::array<QByteArray, 10> totals;  // [1..9]: the conductors' totals reply payloads
 };
 
 // Reads a state file; nullopt, with the reason in `error`, when it cannot be read or parsed.

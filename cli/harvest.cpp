@@ -1,0 +1,183 @@
+#include "cli/harvest.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "cli/commands.h"
+#include "cli/harvest_plan.h"
+#include "cli/run_report.h"
+#include "records/conductors.h"
+
+namespace tarvik::cli {
+
+namespace {
+
+// "izvestaji 5-7, karte 12", the kinds that have numbers only.
+QString kindsText(const std::vector<int>& reports, const std::vector<int>& tickets) {
+    QStringList kinds;
+    if (!reports.empty()) {
+        kinds << QStringLiteral("izvestaji ") + numberList(reports);
+    }
+    if (!tickets.empty()) {
+        kinds << QStringLiteral("karte ") + numberList(tickets);
+    }
+    return kinds.join(QStringLiteral(", "));
+}
+
+QString summaryOf(const StoredHarvest& stored) {
+    QString text = QStringLiteral("u bazu: izvestaji +%1, karte +%2")
+                       .arg(stored.reportsAdded)
+                       .arg(stored.ticketsAdded);
+    if (const QString gaps = kindsText(stored.reportGaps, stored.ticketGaps); !gaps.isEmpty()) {
+        text += QStringLiteral("; praznine: ") + gaps;
+    }
+    if (const QString conflicts = kindsText(stored.reportConflicts, stored.ticketConflicts);
+        !conflicts.isEmpty()) {
+        text += QStringLiteral("; sukobi: ") + conflicts;
+    }
+    return text;
+}
+
+// A walk of daily reports or tickets over the planned range; nothing to read when it is empty.
+Step walkStep(bool reports, std::shared_ptr<PrinterHarvest> harvest) {
+    const auto range = [reports, harvest] {
+        return reports ? harvest->reportRange : harvest->ticketRange;
+    };
+    Step step{reports ? QStringLiteral("reports") : QStringLiteral("tickets"), 0,
+              [reports, range](PrinterJob& job) {
+                  const NumberRange r = range();
+                  if (r.empty()) {
+                      return;
+                  }
+                  MainWindowState& w = job.w();
+                  job.expect(r.to - r.from + 1);
+                  (reports ? w.BNum : w.TNum).setText(QString::number(r.from));
+                  (reports ? w.BNumDo : w.TNumDo).setText(QString::number(r.to));
+                  job.click(reports ? w.BtnBlockGet : w.BtnTicketGet);
+              },
+              [reports, range, harvest](PrinterJob& job) {
+                  const NumberRange r = range();
+                  if (r.empty() || !readoutEnded(job, reports, r.to)) {
+                      return;
+                  }
+                  if (reports) {
+                      harvest->reports = job.form().dailyReports.records();
+                  } else {
+                      harvest->tickets = job.form().ticketHistory.records();
+                  }
+              }};
+    // A walk that the printer ends with a number after the range is complete; the numbers it
+    // did not answer with are gaps.
+    step.judgesFailure = true;
+    return step;
+}
+
+Step totalsStep(int conductor, std::shared_ptr<PrinterHarvest> harvest) {
+    return {QStringLiteral("totals"), 1,
+            [conductor](PrinterJob& job) {
+                job.w().ONum.setText(QString::number(conductor));
+                job.click(job.w().BtnReadOp);
+            },
+            [harvest](PrinterJob& job) {
+                const auto& totals = job.form().currentState.totals();
+                if (!totals) {
+                    job.fail(Refused, QStringLiteral("uredjaj nije poslao zbirove konduktera"));
+                    return;
+                }
+                harvest->conductors.push_back(*totals);
+            }};
+}
+
+}  // namespace
+
+Harvest::Harvest(HarvestDatabase& database, const QString& url, bool recheck)
+    : database_(database), url_(urlWithoutSecret(url)), recheck_(recheck) {}
+
+std::vector<Step> Harvest::steps(PrinterJob& job) {
+    auto harvest = std::make_shared<PrinterHarvest>();
+    harvest->printer = job.label();
+    harvest->port = job.portName();
+    harvest->note = job.fleetNote();
+    harvest->started = QDateTime::currentDateTimeUtc();
+    harvests_[&job] = harvest;
+    std::vector<Step> steps;
+    steps.push_back({QStringLiteral("state"), 2, [](PrinterJob& j) { j.click(j.w().BtnGetCurent); },
+                     [this, harvest](PrinterJob& j) {
+                         const auto& state = j.form().currentState.snapshot();
+                         if (!state) {
+                             j.fail(Refused, QStringLiteral("uredjaj nije poslao trenutno stanje"));
+                             return;
+                         }
+                         harvest->state = *state;
+                         QElapsedTimer timer;
+                         timer.start();
+                         const HeldNumbers held = database_.held(harvest->printer);
+                         databaseTime_[&j] += timer.nsecsElapsed();
+                         HarvestPlan plan = planHarvest(*state, held, recheck_);
+                         harvest->reportRange = plan.reports;
+                         harvest->ticketRange = plan.tickets;
+                         for (const QString& note : plan.notes) {
+                             j.note(note);
+                         }
+                         harvest->notes = std::move(plan.notes);
+                     }});
+    steps.push_back(walkStep(true, harvest));
+    steps.push_back(walkStep(false, harvest));
+    for (int conductor = 1; conductor <= Conductors::ConductorCount; ++conductor) {
+        steps.push_back(totalsStep(conductor, harvest));
+    }
+    return steps;
+}
+
+void Harvest::finished(PrinterJob& job) {
+    const std::shared_ptr<PrinterHarvest> harvest = harvests_[&job];
+    harvest->ended = QDateTime::currentDateTimeUtc();
+    StoredHarvest stored;
+    QString error;
+    QElapsedTimer timer;
+    timer.start();
+    if (job.status() == Success) {
+        stored = database_.store(*harvest, &error);
+        if (!error.isEmpty()) {
+            job.fail(Refused, error);
+        }
+    }
+    if (job.status() != Success) {
+        // Nothing of a failed printer is stored but its run; a database that fails here too is
+        // said beside the printer's own failure.
+        QString runError;
+        if (!database_.recordRun(harvest->printer, harvest->port, harvest->note, harvest->started,
+                                 harvest->ended, QLatin1String(outcomeName(job.status())),
+                                 job.message(), &runError)) {
+            job.note(runError);
+        }
+        stored = {};
+    }
+    databaseTime_[&job] += timer.nsecsElapsed();
+    job.setResult(
+        job.status() == Success ? summaryOf(stored) : QString(),
+        {{QStringLiteral("database"), url_},
+         {QStringLiteral("reports_added"), stored.reportsAdded},
+         {QStringLiteral("tickets_added"), stored.ticketsAdded},
+         {QStringLiteral("report_gaps"), numbersJson(stored.reportGaps)},
+         {QStringLiteral("ticket_gaps"), numbersJson(stored.ticketGaps)},
+         {QStringLiteral("report_conflicts"), numbersJson(stored.reportConflicts)},
+         {QStringLiteral("ticket_conflicts"), numbersJson(stored.ticketConflicts)},
+         {QStringLiteral("database_ms"), static_cast<double>(databaseTime_[&job]) / 1e6}});
+}
+
+QString urlWithoutSecret(const QString& url) {
+    if (!url.startsWith(QStringLiteral("postgres"))) {
+        return url;
+    }
+    QUrl parsed(url);
+    parsed.setPassword(QString());
+    QUrlQuery query(parsed);
+    query.removeAllQueryItems(QStringLiteral("password"));
+    parsed.setQuery(query);
+    return parsed.toString();
+}
+
+}  // namespace tarvik::cli

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "store/harvest_batch.h"
+
+namespace tarvik::cli {
+
+// The daily reports and tickets a harvest reads from one printer, and what it has to say
+// about them.
+struct HarvestPlan {
+    NumberRange reports;
+    NumberRange tickets;
+    QStringList notes;
+};
+
+// From the printer's state and what the database holds for it: up to the last closed report
+// (the current one is still open) and the last ticket, at most 3000; from the last one held, so
+// that one record read again shows whether the printer still holds what the database holds;
+// from 1 when the printer's numbering went back below it, or when everything is read again.
+HarvestPlan planHarvest(const StateSnapshot& state, const HeldNumbers& held, bool recheck);
+
+// Numbers in rising order with their runs shortened: 5-7, 12.
+QString numberList(std::vector<int> numbers);
+// The numbers as a JSON array, as they are.
+QJsonArray numbersJson(const std::vector<int>& numbers);
+
+}  // namespace tarvik::cli
