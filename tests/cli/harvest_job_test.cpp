@@ -11,7 +11,7 @@
 #include "cli/printer_job.h"
 #include "platform/frame_trace.h"
 #include "platform/qt_regional.h"
-#include "tests/cli/printer_history.h"
+#include "tests/e2e_support/printer_history.h"
 #include "tests/e2e_support/simulator_process.h"
 
 namespace tarvik::cli {

@@ -1,4 +1,4 @@
-#include "tests/cli/printer_history.h"
+#include "tests/e2e_support/printer_history.h"
 
 #include <QByteArray>
 #include <QDate>
