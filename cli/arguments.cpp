@@ -36,10 +36,11 @@ struct CommandShape {
 };
 
 constexpr CommandShape Shapes[] = {
-    {"ports", 0, false},          {"info", 0, false},   {"backup", 1, true},
-    {"restore", 1, false},        {"diff", 1, false},   {"articles-read", 1, true},
-    {"articles-write", 1, false}, {"reports", 3, true}, {"tickets", 3, true},
-    {"state", 1, true},           {"totals", 2, true},  {"clock", 0, false},
+    {"ports", 0, false},          {"info", 0, false},           {"backup", 1, true},
+    {"restore", 1, false},        {"diff", 1, false},           {"articles-read", 1, true},
+    {"articles-write", 1, false}, {"reports", 3, true},         {"tickets", 3, true},
+    {"state", 1, true},           {"totals", 2, true},          {"clock", 0, false},
+    {"harvest", 0, false},        {"harvest-status", 0, false},
 };
 
 // The printers of the inventory that `names` pick (all of them when none), in the inventory's
@@ -117,6 +118,9 @@ QString usageText() {
         "         [--by printer|day|conductor|article] [--json] FAJL | --pdf FAJL\n"
         "                              zbirovi iz baze za period (DATUM: YYYY-MM-DD, oba "
         "ukljucena)\n"
+        "  harvest [--db URL] [--recheck]  novi izvestaji i karte, stanje i zbirovi "
+        "konduktera u bazu\n"
+        "  harvest-status [--db URL]   bez porta: poslednja berba po uredjaju, praznine, sukobi\n"
         "  --help | --version          ova pomoc | verzija programa\n"
         "DEO: company, logo, tax, articles, conductors\n"
         "NAZIV: /dev/ttyUSB0, ttyUSB0 (u /dev), relativna putanja (od radnog foldera) ili "
@@ -130,6 +134,8 @@ QString usageText() {
         "uredjaj dvaput su greska.\n"
         "--json: jedan JSON zapis po stampacu na standardnom izlazu; za export FAJL je JSON "
         "dokument.\n"
+        "URL: sqlite:PUTANJA ili postgresql://KORISNIK@HOST:PORT/BAZA; bez --db sqlite fajl u "
+        "korisnikovom folderu podataka. --recheck cita sve od broja 1 (nalazi izmenjene stare).\n"
         "Izlazni status: 0 uspeh, 1 odbijeno ili razlika, 2 upotreba ili fajl, 3 nema odziva "
         "ili greska porta, 130 prekinuto signalom (SIGINT, SIGTERM, SIGHUP).\n");
 }
@@ -149,12 +155,12 @@ std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& 
     QStringList names;
     ExportArguments exportGiven;
     // The options of export alone, and where their values go.
-    const std::pair<const char*, QString*> exportValued[] = {{"--db", &exportGiven.database},
-                                                             {"--from", &exportGiven.from},
+    const std::pair<const char*, QString*> exportValued[] = {{"--from", &exportGiven.from},
                                                              {"--to", &exportGiven.to},
                                                              {"--by", &exportGiven.by},
                                                              {"--pdf", &exportGiven.pdf}};
     QString exportOption;
+    bool databaseGiven = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         QString* exportValue = nullptr;
@@ -165,7 +171,8 @@ std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& 
         }
         const bool valued = arg == QStringLiteral("--port") || arg == QStringLiteral("--trace") ||
                             arg == QStringLiteral("--only") || arg == QStringLiteral("--set") ||
-                            arg == QStringLiteral("--fleet") || exportValue != nullptr;
+                            arg == QStringLiteral("--fleet") || arg == QStringLiteral("--db") ||
+                            exportValue != nullptr;
         if (valued && i + 1 >= args.size()) {
             return usage(QStringLiteral("%1 trazi vrednost").arg(arg));
         }
@@ -219,6 +226,11 @@ std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& 
             out.command.parts = *parts;
         } else if (arg == QStringLiteral("--set")) {
             out.command.clockSet = args[++i];
+        } else if (arg == QStringLiteral("--db")) {
+            out.command.database = args[++i];
+            databaseGiven = true;
+        } else if (arg == QStringLiteral("--recheck")) {
+            out.command.recheck = true;
         } else if (arg.startsWith(QStringLiteral("--"))) {
             return usage(QStringLiteral("nepoznata opcija %1").arg(arg));
         } else {
@@ -236,11 +248,15 @@ std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& 
             shape = &s;
         }
     }
+    if (c.recheck && c.name != QStringLiteral("harvest")) {
+        return usage(QStringLiteral("--recheck vazi samo za harvest"));
+    }
     if (c.name == QStringLiteral("export")) {
         if (!names.isEmpty()) {
             return usage(QStringLiteral("--only za export ide posle komande"));
         }
         exportGiven.json = out.json;
+        exportGiven.database = c.database;
         return exportArgumentsProblem(exportGiven, rest,
                                       !out.printers.isEmpty() || !fleetPath.isEmpty(), out);
     }
@@ -269,7 +285,15 @@ std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& 
                            "(delovi za restore idu posle PROFIL)")
                 .arg(names.join(QLatin1Char(','))));
     }
-    if (c.name != QStringLiteral("ports") && out.printers.isEmpty() && fleetPath.isEmpty()) {
+    const bool harvest = c.name == QStringLiteral("harvest");
+    if (databaseGiven && !harvest && c.name != QStringLiteral("harvest-status")) {
+        return usage(QStringLiteral("--db vazi samo za harvest, harvest-status i export"));
+    }
+    if (databaseGiven && c.database.isEmpty()) {
+        return usage(QStringLiteral("--db trazi URL baze"));
+    }
+    if (c.name != QStringLiteral("ports") && c.name != QStringLiteral("harvest-status") &&
+        out.printers.isEmpty() && fleetPath.isEmpty()) {
         return usage(QStringLiteral("nedostaje --port ili --fleet"));
     }
     if (!rest.isEmpty()) {

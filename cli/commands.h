@@ -21,6 +21,10 @@ struct Command {
     int conductor = 0;
     // clock: the moment to set, "now", or empty to only read.
     QString clockSet;
+    // harvest and harvest-status: the database's URL (empty: the default one); harvest: read
+    // every record from 1 again.
+    QString database;
+    bool recheck = false;
 };
 
 // The steps of a command on one printer (after the port is open and service mode entered).

@@ -113,8 +113,13 @@ std::vector<Step> Harvest::steps(PrinterJob& job) {
                          harvest->state = *state;
                          QElapsedTimer timer;
                          timer.start();
-                         const HeldNumbers held = database_.held(harvest->printer);
+                         QString error;
+                         const HeldNumbers held = database_.held(harvest->printer, &error);
                          databaseTime_[&j] += timer.nsecsElapsed();
+                         if (!error.isEmpty()) {
+                             j.fail(Refused, error);
+                             return;
+                         }
                          HarvestPlan plan = planHarvest(*state, held, recheck_);
                          harvest->reportRange = plan.reports;
                          harvest->ticketRange = plan.tickets;

@@ -10,6 +10,8 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/export_command.h"
+#include "cli/harvest.h"
+#include "cli/harvest_status.h"
 #include "cli/interrupts.h"
 #include "cli/printer_job.h"
 #include "cli/run_report.h"
@@ -73,6 +75,32 @@ int main(int argc, char* argv[]) {
     if (args.command.name == QStringLiteral("export")) {
         return runExport(args.exportOptions, QtRegional());
     }
+    // The database is opened before any port, so a wrong URL costs no printer its evening.
+    std::unique_ptr<HarvestDatabase> database;
+    std::unique_ptr<Harvest> harvest;
+    if (args.command.name.startsWith(QStringLiteral("harvest"))) {
+        const QString url =
+            args.command.database.isEmpty() ? HarvestDatabase::defaultUrl() : args.command.database;
+        QString databaseError;
+        database = HarvestDatabase::open(url, &databaseError);
+        if (!database) {
+            printLine(stderr, QStringLiteral("%1: %2").arg(urlWithoutSecret(url), databaseError));
+            return UsageOrFile;
+        }
+        if (args.command.name == QStringLiteral("harvest-status")) {
+            const std::vector<PrinterStatus> printers = database->status(&databaseError);
+            if (!databaseError.isEmpty()) {
+                printLine(stderr,
+                          QStringLiteral("%1: %2").arg(urlWithoutSecret(url), databaseError));
+                return UsageOrFile;
+            }
+            for (const QString& line : harvestStatusLines(printers, args.json)) {
+                printLine(stdout, line);
+            }
+            return Success;
+        }
+        harvest = std::make_unique<Harvest>(*database, url, args.command.recheck);
+    }
     FrameTrace trace;
     if (!args.tracePath.isEmpty()) {
         const QString traceError = trace.openFile(args.tracePath);
@@ -108,6 +136,9 @@ int main(int argc, char* argv[]) {
     for (auto& job : jobs) {
         PrinterJob* j = job.get();
         j->onFinished = [&, j] {
+            if (harvest) {
+                harvest->finished(*j);
+            }
             if (j->status() != Success) {
                 progress.print(QStringLiteral("%1: %2").arg(j->label(), j->message()));
             }
@@ -118,7 +149,7 @@ int main(int argc, char* argv[]) {
         Command command = args.command;
         command.path = pathForPort(args.pathPattern, j->label());
         ++running;
-        j->start(commandSteps(command));
+        j->start(harvest ? harvest->steps(*j) : commandSteps(command));
     }
     redraw.start(200);
     if (running > 0) {
@@ -145,6 +176,9 @@ int main(int argc, char* argv[]) {
     if (!args.quiet) {
         for (const QString& line : summaryTable(jobs)) {
             printLine(stderr, line);
+        }
+        if (harvest) {
+            printLine(stderr, QStringLiteral("baza: ") + harvest->url());
         }
     }
     return worst;
