@@ -113,6 +113,20 @@ std::map<QString, QJsonObject> recordsByPrinter(const CliRun& run) {
     return byName;
 }
 
+// The printer's rows; none (and the test failed) when the database cannot be read.
+StoredRows rowsOf(const QString& url, const QString& printer) {
+    QString error;
+    std::optional<StoredRows> rows = storedRows(url, printer, error);
+    EXPECT_TRUE(rows.has_value()) << error.toStdString();
+    return rows.value_or(StoredRows{});
+}
+
+// The result of a harvest started as a process of the test's own, once it ended.
+CliRun resultOf(QProcess& process) {
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
 // A stamp's reading as the database shows it as text; nothing when it makes no valid moment.
 std::optional<QString> momentText(const RawStamp& stamp) {
     const std::optional<QDateTime> moment = stamp.moment();
@@ -124,17 +138,15 @@ std::optional<QString> momentText(const RawStamp& stamp) {
 // (raw stamps with their timestamps, where they make one), the state and the nine totals.
 void expectStoredAsSaved(const QString& url, const NamedPrinter& printer) {
     SCOPED_TRACE(printer.name.toStdString());
-    QString error;
-    std::optional<StoredRows> rows = storedRows(url, printer.name, error);
-    ASSERT_TRUE(rows.has_value()) << error.toStdString();
+    StoredRows rows = rowsOf(url, printer.name);
     const PrinterHistory saved = printer.saved();
-    EXPECT_EQ(rows->reports.size(), saved.reports.size());
-    EXPECT_EQ(rows->tickets.size(), saved.tickets.size());
+    EXPECT_EQ(rows.reports.size(), saved.reports.size());
+    EXPECT_EQ(rows.tickets.size(), saved.tickets.size());
     int wrong = 0;
     for (const auto& [n, report] : saved.reports) {
-        const auto stored = rows->reports.find(n);
-        if (stored == rows->reports.end() || !(stored->second == report) ||
-            rows->reportMoments[n] != momentText(report.stamp)) {
+        const auto stored = rows.reports.find(n);
+        if (stored == rows.reports.end() || !(stored->second == report) ||
+            rows.reportMoments[n] != momentText(report.stamp)) {
             ADD_FAILURE_AT(__FILE__, __LINE__) << "report " << n;
             if (++wrong > 5) {
                 return;
@@ -142,19 +154,25 @@ void expectStoredAsSaved(const QString& url, const NamedPrinter& printer) {
         }
     }
     for (const auto& [n, ticket] : saved.tickets) {
-        const auto stored = rows->tickets.find(n);
-        if (stored == rows->tickets.end() || !(stored->second == ticket) ||
-            rows->ticketMoments[n] != momentText(ticket.stamp)) {
+        const auto stored = rows.tickets.find(n);
+        if (stored == rows.tickets.end() || !(stored->second == ticket) ||
+            rows.ticketMoments[n] != momentText(ticket.stamp)) {
             ADD_FAILURE_AT(__FILE__, __LINE__) << "ticket " << n;
             if (++wrong > 5) {
                 return;
             }
         }
     }
-    EXPECT_EQ(rows->reportRows, static_cast<int>(saved.reports.size())) << "no duplicate";
-    EXPECT_EQ(rows->ticketRows, static_cast<int>(saved.tickets.size())) << "no duplicate";
-    EXPECT_EQ(rows->state, saved.state);
-    EXPECT_EQ(rows->conductors, saved.conductors);
+    EXPECT_EQ(rows.reportRows, static_cast<int>(saved.reports.size())) << "no duplicate";
+    EXPECT_EQ(rows.ticketRows, static_cast<int>(saved.tickets.size())) << "no duplicate";
+    EXPECT_EQ(rows.state, saved.state);
+    EXPECT_EQ(rows.conductors, saved.conductors);
+}
+
+void expectStoredAsSaved(const QString& url, const Printers& printers) {
+    for (const NamedPrinter* p : printers) {
+        expectStoredAsSaved(url, *p);
+    }
 }
 
 void expectAdded(const std::map<QString, QJsonObject>& records, const QString& printer, int reports,
@@ -229,9 +247,7 @@ TEST_P(HarvestE2e, ThreePrintersThenNothingTwiceThenOnlyWhatWasAdded) {
     EXPECT_TRUE(first.err.contains(QStringLiteral("baza: ") + url)) << first.err.toStdString();
     EXPECT_TRUE(first.err.contains(QStringLiteral("u bazu: izvestaji +40, karte +150")))
         << first.err.toStdString();
-    for (const NamedPrinter* p : all) {
-        expectStoredAsSaved(url, *p);
-    }
+    expectStoredAsSaved(url, all);
 
     const CliRun second = harvest(all, url);
     ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
@@ -251,13 +267,9 @@ TEST_P(HarvestE2e, ThreePrintersThenNothingTwiceThenOnlyWhatWasAdded) {
     expectAdded(records, "bus17", 3, 10);
     expectAdded(records, "bus18", 0, 0);
     expectAdded(records, "bus19", 2, 4);
-    for (const NamedPrinter* p : all) {
-        expectStoredAsSaved(url, *p);
-    }
-    QString error;
-    const auto rows = storedRows(url, "bus18", error);
-    ASSERT_TRUE(rows.has_value()) << error.toStdString();
-    EXPECT_EQ(rows->runs, (std::vector<QString>{"success", "success", "success"}));
+    expectStoredAsSaved(url, all);
+    const StoredRows rows = rowsOf(url, "bus18");
+    EXPECT_EQ(rows.runs, (std::vector<QString>{"success", "success", "success"}));
 
     const auto status = statusByPrinter(url);
     ASSERT_EQ(status.size(), 3u);
@@ -283,20 +295,17 @@ TEST_P(HarvestE2e, APrinterLostMidwayStoresNothingAndTheNextRunCompletesIt) {
     lost.stop();
     ASSERT_TRUE(cli.waitForFinished(120000));
     EXPECT_EQ(cli.exitCode(), 3);
-    const CliRun run{cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput()),
-                     QString::fromLocal8Bit(cli.readAllStandardError())};
+    const CliRun run = resultOf(cli);
     auto records = recordsByPrinter(run);
     expectAdded(records, "bus17", 20, 60);
     expectAdded(records, "bus19", 10, 30);
     EXPECT_EQ(records["bus18"].value("outcome").toString(), QStringLiteral("no-reply"));
     EXPECT_EQ(records["bus18"].value("reports_added").toInt(), 0);
-    QString error;
-    auto rows = storedRows(url, "bus18", error);
-    ASSERT_TRUE(rows.has_value()) << error.toStdString();
-    EXPECT_EQ(rows->reportRows, 0);
-    EXPECT_EQ(rows->ticketRows, 0);
-    EXPECT_FALSE(rows->state.has_value());
-    EXPECT_EQ(rows->runs, std::vector<QString>{"no-reply"});
+    const StoredRows rows = rowsOf(url, "bus18");
+    EXPECT_EQ(rows.reportRows, 0);
+    EXPECT_EQ(rows.ticketRows, 0);
+    EXPECT_FALSE(rows.state.has_value());
+    EXPECT_EQ(rows.runs, std::vector<QString>{"no-reply"});
     expectStoredAsSaved(url, bus17);
     expectStoredAsSaved(url, bus19);
     EXPECT_EQ(statusByPrinter(url).at("bus18").value("outcome").toString(),
@@ -308,9 +317,7 @@ TEST_P(HarvestE2e, APrinterLostMidwayStoresNothingAndTheNextRunCompletesIt) {
     records = recordsByPrinter(next);
     expectAdded(records, "bus18", 30, 1500);
     expectAdded(records, "bus17", 0, 0);
-    for (const NamedPrinter* p : all) {
-        expectStoredAsSaved(url, *p);
-    }
+    expectStoredAsSaved(url, all);
 }
 
 // SIGTERM while two printers read their tickets: the one already done is stored, the two
@@ -330,19 +337,16 @@ TEST_P(HarvestE2e, SigtermMidwayStoresOnlyThePrintersThatEnded) {
     ::kill(static_cast<pid_t>(cli.processId()), SIGTERM);
     ASSERT_TRUE(cli.waitForFinished(60000));
     EXPECT_EQ(cli.exitCode(), 130);
-    const CliRun run{cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput()),
-                     QString::fromLocal8Bit(cli.readAllStandardError())};
+    const CliRun run = resultOf(cli);
     auto records = recordsByPrinter(run);
     expectAdded(records, "bus17", 5, 10);
     expectStoredAsSaved(url, done);
     for (const QString name : {"bus18", "bus19"}) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(records[name].value("outcome").toString(), QStringLiteral("interrupted"));
-        QString error;
-        const auto rows = storedRows(url, name, error);
-        ASSERT_TRUE(rows.has_value()) << error.toStdString();
-        EXPECT_EQ(rows->reportRows + rows->ticketRows, 0);
-        EXPECT_EQ(rows->runs, std::vector<QString>{"interrupted"});
+        const StoredRows rows = rowsOf(url, name);
+        EXPECT_EQ(rows.reportRows + rows.ticketRows, 0);
+        EXPECT_EQ(rows.runs, std::vector<QString>{"interrupted"});
     }
 
     const CliRun next = harvest(all, url);
@@ -351,9 +355,7 @@ TEST_P(HarvestE2e, SigtermMidwayStoresOnlyThePrintersThatEnded) {
     expectAdded(records, "bus17", 0, 0);
     expectAdded(records, "bus18", 30, 1500);
     expectAdded(records, "bus19", 30, 1500);
-    for (const NamedPrinter* p : all) {
-        expectStoredAsSaved(url, *p);
-    }
+    expectStoredAsSaved(url, all);
 }
 
 // A printer that skips numbers (inside the range and at its end) leaves gaps; one that changes
@@ -403,11 +405,9 @@ TEST_P(HarvestE2e, GapsAndConflictsAreRecordedAndListed) {
     EXPECT_EQ(records["bus21"].value("reports_added").toInt(), 0);
     EXPECT_EQ(records["bus21"].value("tickets_added").toInt(), 0);
 
-    QString error;
-    const auto rows = storedRows(url, "bus21", error);
-    ASSERT_TRUE(rows.has_value()) << error.toStdString();
-    EXPECT_EQ(rows->reports.at(7), heldSeven);
-    EXPECT_EQ(rows->reports.at(30), heldLast);
+    const StoredRows rows = rowsOf(url, "bus21");
+    EXPECT_EQ(rows.reports.at(7), heldSeven);
+    EXPECT_EQ(rows.reports.at(30), heldLast);
 
     const auto status = statusByPrinter(url);
     EXPECT_EQ(numbers(status.at("bus20").value("open_report_gaps")),
@@ -514,8 +514,7 @@ TEST(HarvestPostgres, TwoHarvestsAtOnce) {
     int twinTickets = 0;
     for (auto& process : processes) {
         ASSERT_TRUE(process->waitForFinished(240000));
-        const CliRun run{process->exitCode(), QString::fromUtf8(process->readAllStandardOutput()),
-                         QString::fromLocal8Bit(process->readAllStandardError())};
+        const CliRun run = resultOf(*process);
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         const auto records = recordsByPrinter(run);
         twinReports += records.at("bus40").value("reports_added").toInt();
