@@ -4,8 +4,8 @@
 #   - one printer's wire time: every byte of its harvest both ways, at 10 bits a byte, 57600 baud;
 #   - the harvest of 8 printers at once into SQLite and into PostgreSQL: wall time, and its ratio
 #     to one printer's wire time;
-#   - the share of that wall time spent in the database (the runs' database_ms: the look-up of
-#     what is held and the one store of each printer).
+#   - the share of that wall time spent waiting on the database (the look-ups of what is held,
+#     and the stores that ended after the last printer's line work).
 # PostgreSQL runs in a cluster of its own (tests/support/pg-cluster: initdb and pg_ctl, a Unix
 # socket in a temporary folder; as the postgres user when run as root).
 # Usage: bench/cli_harvest.sh [BUILD_DIR]   (default: build)
@@ -46,16 +46,18 @@ start_sims() {  # start_sims N [sim options...]: fresh histories; sets ports=(--
 }
 stop_sims() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; pids=(); rm -f "$work"/port*; }
 
-# Harvests the ports into the URL; prints "wall database_seconds".
+# Harvests the ports into the URL; prints "wall database_seconds", the database's time being
+# what the run waited on it (its summary's "cekanje na bazu": the look-ups of what is held, and
+# the stores, each on a thread of its own, that ended after the last printer's line work).
 harvest() {
     local url=$1; shift
     local start end
     start=$(date +%s.%N)
-    "$cli" --quiet --json "$@" harvest --db "$url" > "$work/runs.json"
+    "$cli" --json "$@" harvest --db "$url" > "$work/runs.json" 2> "$work/runs.err"
     end=$(date +%s.%N)
-    awk -v s="$start" -v e="$end" -F'"database_ms":' '
-        { split($2, v, /[,}]/); db += v[1] }
-        END { printf "%.2f %.3f\n", e - s, db / 1000 }' "$work/runs.json"
+    awk -v s="$start" -v e="$end" '
+        /cekanje na bazu/ { sub(/.*cekanje na bazu /, ""); db = $1 }
+        END { printf "%.2f %.3f\n", e - s, db / 1000 }' "$work/runs.err"
 }
 
 start_sims 1 --log "$work/frames.log"

@@ -92,8 +92,24 @@ Step totalsStep(int conductor, std::shared_ptr<PrinterHarvest> harvest) {
 
 }  // namespace
 
-Harvest::Harvest(HarvestDatabase& database, const QString& url, bool recheck)
-    : database_(database), url_(urlWithoutSecret(url)), recheck_(recheck) {}
+Harvest::Harvest(HarvestDatabase& database, const QString& url, bool recheck,
+                 StoreDatabase storeDatabase)
+    : database_(database),
+      url_(urlWithoutSecret(url)),
+      recheck_(recheck),
+      storeDatabase_(std::move(storeDatabase)) {
+    runClock_.start();
+}
+
+Harvest::~Harvest() {
+    for (std::thread& store : stores_) {
+        store.join();
+    }
+}
+
+qint64 Harvest::waitedMs() const {
+    return (lookupNs_ + std::max<qint64>(0, lastStoredNs_ - lastLineEndNs_)) / 1000000;
+}
 
 std::vector<Step> Harvest::steps(PrinterJob& job) {
     auto harvest = std::make_shared<PrinterHarvest>();
@@ -116,6 +132,7 @@ std::vector<Step> Harvest::steps(PrinterJob& job) {
                          QString error;
                          const HeldNumbers held = database_.held(harvest->printer, &error);
                          databaseTime_[&j] += timer.nsecsElapsed();
+                         lookupNs_ += timer.nsecsElapsed();
                          if (!error.isEmpty()) {
                              j.fail(Refused, error);
                              return;
@@ -136,31 +153,69 @@ std::vector<Step> Harvest::steps(PrinterJob& job) {
     return steps;
 }
 
-void Harvest::finished(PrinterJob& job) {
-    const std::shared_ptr<PrinterHarvest> harvest = harvests_[&job];
-    harvest->ended = QDateTime::currentDateTimeUtc();
-    StoredHarvest stored;
-    QString error;
+Harvest::StoreResult Harvest::storeOrRecord(HarvestDatabase& database,
+                                            const PrinterHarvest& harvest, Status status,
+                                            const QString& message) {
+    StoreResult result;
     QElapsedTimer timer;
     timer.start();
-    if (job.status() == Success) {
-        stored = database_.store(*harvest, &error);
-        if (!error.isEmpty()) {
-            job.fail(Refused, error);
+    if (status == Success) {
+        result.stored = database.store(harvest, &result.storeError);
+        if (result.storeError.isEmpty()) {
+            result.nanoseconds = timer.nsecsElapsed();
+            return result;
         }
+        status = Refused;
     }
-    if (job.status() != Success) {
-        // Nothing of a failed printer is stored but its run; a database that fails here too is
-        // said beside the printer's own failure.
-        QString runError;
-        if (!database_.recordRun(harvest->printer, harvest->port, harvest->note, harvest->started,
-                                 harvest->ended, QLatin1String(outcomeName(job.status())),
-                                 job.message(), &runError)) {
-            job.note(runError);
+    // Nothing of a failed printer is stored but its run; a database that fails here too is
+    // said beside the printer's own failure.
+    database.recordRun(harvest.printer, harvest.port, harvest.note, harvest.started, harvest.ended,
+                       QLatin1String(outcomeName(status)),
+                       result.storeError.isEmpty() ? message : result.storeError, &result.runError);
+    result.stored = {};
+    result.nanoseconds = timer.nsecsElapsed();
+    return result;
+}
+
+void Harvest::finished(PrinterJob& job, std::function<void()> done) {
+    const std::shared_ptr<PrinterHarvest> harvest = harvests_[&job];
+    harvest->ended = QDateTime::currentDateTimeUtc();
+    lastLineEndNs_ = std::max(lastLineEndNs_, runClock_.nsecsElapsed());
+    const Status status = job.status();
+    const QString message = job.message();
+    if (!storeDatabase_) {
+        apply(job, storeOrRecord(database_, *harvest, status, message));
+        done();
+        return;
+    }
+    stores_.emplace_back([this, &job, harvest, status, message, done = std::move(done)] {
+        StoreResult result;
+        QString openError;
+        if (std::unique_ptr<HarvestDatabase> database = storeDatabase_(&openError)) {
+            result = storeOrRecord(*database, *harvest, status, message);
+        } else {
+            result.storeError = openError;
         }
-        stored = {};
+        QMetaObject::invokeMethod(
+            &context_,
+            [this, &job, result, done] {
+                apply(job, result);
+                done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Harvest::apply(PrinterJob& job, const StoreResult& result) {
+    lastStoredNs_ = std::max(lastStoredNs_, runClock_.nsecsElapsed());
+    if (!result.storeError.isEmpty() && job.status() == Success) {
+        job.fail(Refused, result.storeError);
     }
-    databaseTime_[&job] += timer.nsecsElapsed();
+    if (!result.runError.isEmpty()) {
+        job.note(result.runError);
+    }
+    databaseTime_[&job] += result.nanoseconds;
+    const StoredHarvest& stored = result.stored;
     job.setResult(
         job.status() == Success ? summaryOf(stored) : QString(),
         {{QStringLiteral("database"), url_},

@@ -99,7 +99,10 @@ int main(int argc, char* argv[]) {
             }
             return Success;
         }
-        harvest = std::make_unique<Harvest>(*database, url, args.command.recheck);
+        // Each printer's store opens a connection of its own on its own thread.
+        harvest = std::make_unique<Harvest>(
+            *database, url, args.command.recheck,
+            [url](QString* error) { return HarvestDatabase::open(url, error); });
     }
     FrameTrace trace;
     if (!args.tracePath.isEmpty()) {
@@ -135,15 +138,19 @@ int main(int argc, char* argv[]) {
     };
     for (auto& job : jobs) {
         PrinterJob* j = job.get();
-        j->onFinished = [&, j] {
-            if (harvest) {
-                harvest->finished(*j);
-            }
+        const auto ended = [&, j] {
             if (j->status() != Success) {
                 progress.print(QStringLiteral("%1: %2").arg(j->label(), j->message()));
             }
             if (--running == 0) {
                 app.quit();
+            }
+        };
+        j->onFinished = [&, j, ended] {
+            if (harvest) {
+                harvest->finished(*j, ended);
+            } else {
+                ended();
             }
         };
         Command command = args.command;
@@ -178,7 +185,9 @@ int main(int argc, char* argv[]) {
             printLine(stderr, line);
         }
         if (harvest) {
-            printLine(stderr, QStringLiteral("baza: ") + harvest->url());
+            printLine(stderr, QStringLiteral("baza: %1 (cekanje na bazu %2 ms)")
+                                  .arg(harvest->url())
+                                  .arg(harvest->waitedMs()));
         }
     }
     return worst;

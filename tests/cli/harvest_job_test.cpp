@@ -75,10 +75,7 @@ class HarvestJobTest : public ::testing::Test {
             Printer{port, QStringLiteral("bus17"), QStringLiteral("zadnja vrata"), port}, trace,
             regional);
         QEventLoop loop;
-        job->onFinished = [&] {
-            harvest.finished(*job);
-            loop.quit();
-        };
+        job->onFinished = [&] { harvest.finished(*job, [&] { loop.quit(); }); };
         job->start(harvest.steps(*job));
         QTimer::singleShot(120000, &loop, &QEventLoop::quit);
         loop.exec();
