@@ -2,13 +2,17 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScrollBar>
-#include <QStyleOptionHeader>
 #include <QSignalBlocker>
+#include <QStyleOptionHeader>
+#include <QToolTip>
 #include <algorithm>
+#include <cmath>
 
 #include "app/cp1251_validator.h"
 #include "app/frozen_column.h"
@@ -179,6 +183,19 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     }
 }
 
+bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                             const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const auto* grid = qobject_cast<const GridView*>(view);
+    if (event->type() == QEvent::ToolTip && grid && index.isValid()) {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (grid->widthNeeded(text) > grid->columnWidth(index.column())) {
+            QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     if (model_.isFixed(index)) {
@@ -193,11 +210,27 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
 
 namespace {
 
-// A header text starts two pixels from the section's left edge and may run to its right edge,
-// as in the classic string grid the column widths were laid out for; cell texts keep two pixels
-// on either side.
+// A header text starts two pixels from the section's left edge and may run up to the grid line
+// at its right edge, as in the classic string grid the column widths were laid out for; cell
+// texts keep two pixels on either side.
 class GridStyle : public QProxyStyle {
   public:
+    // The base style paints a header's label in its own label rectangle, not in ours.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        if (element != CE_Header || !header) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->setClipRect(option->rect, Qt::IntersectClip);
+        QProxyStyle::drawControl(CE_HeaderSection, header, painter, widget);
+        QStyleOptionHeader label = *header;
+        label.rect = subElementRect(SE_HeaderLabel, header, widget);
+        QProxyStyle::drawControl(CE_HeaderLabel, &label, painter, widget);
+        painter->restore();
+    }
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
         switch (metric) {
@@ -210,7 +243,7 @@ class GridStyle : public QProxyStyle {
     QRect subElementRect(SubElement element, const QStyleOption* option,
                          const QWidget* widget) const override {
         if (element == SE_HeaderLabel) {
-            return option->rect.adjusted(2, 0, 0, 0);
+            return option->rect.adjusted(2, 0, -1, 0);
         }
         return QProxyStyle::subElementRect(element, option, widget);
     }
@@ -262,17 +295,17 @@ GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent) {
         frozen_ = new FrozenColumn(*this, style);
     }
 
+    // Every column grows to its caption, which the program sets; read-out columns also grow to
+    // a text (the user's date or number format) that would not fit the given width.
+    connect(model_, &QAbstractItemModel::headerDataChanged, this,
+            [this](Qt::Orientation, int first, int last) {
+                for (int col = first; col <= last; ++col) {
+                    widenToHeader(col);
+                }
+            });
     if (!grid.editable()) {
-        // Read-out columns grow to a caption or a text (the user's date or number format) that
-        // would not fit the given width.
         connect(model_, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& cell) { widenToFit(cell); });
-        connect(model_, &QAbstractItemModel::headerDataChanged, this,
-                [this](Qt::Orientation, int first, int last) {
-                    for (int col = first; col <= last; ++col) {
-                        widenToHeader(col);
-                    }
-                });
     }
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { onCurrentChanged(current); });
@@ -302,7 +335,7 @@ int GridView::widthNeeded(const QString& text) const {
 void GridView::widenToFit(const QModelIndex& cell) {
     const int needed = widthNeeded(cell.data(Qt::DisplayRole).toString());
     if (needed > columnWidth(cell.column())) {
-        setColumnWidth(cell.column(), needed);
+        widenColumn(cell.column(), needed);
     }
 }
 
@@ -313,10 +346,44 @@ void GridView::widenToHeader(int col) {
     const int room =
         horizontalHeader()->style()->subElementRect(QStyle::SE_HeaderLabel, &section, this).width();
     const QString text = model_->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
-    const int missing = horizontalHeader()->fontMetrics().horizontalAdvance(text) - room;
+    // The label is clipped to its room unless its laid-out width fits there whole, and its ink
+    // may reach a little past that width.
+    const QFontMetricsF metrics(horizontalHeader()->font(), horizontalHeader());
+    const qreal width =
+        std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right());
+    const int missing = static_cast<int>(std::ceil(width)) - room;
     if (missing > 0) {
-        setColumnWidth(col, columnWidth(col) + missing);
+        widenColumn(col, columnWidth(col) + missing);
     }
+}
+
+int GridView::widthForColumns() const {
+    // Counted from the view's own size: a view not yet shown has no laid-out viewport.
+    const int rowsHeight = horizontalHeader()->height() + model_->rowCount() * rowHeight(0);
+    const bool scrollsDown = rowsHeight > contentsRect().height();
+    return contentsRect().width() - (scrollsDown ? verticalScrollBar()->sizeHint().width() : 0);
+}
+
+void GridView::widenColumn(int col, int width) {
+    const bool showedAll = horizontalHeader()->length() <= widthForColumns();
+    setColumnWidth(col, width);
+    const int missing = horizontalHeader()->length() - widthForColumns();
+    if (!showedAll || missing <= 0 || !parentWidget()) {
+        return;
+    }
+    // A grid that showed all its columns keeps showing them where its parent has room for it:
+    // as far from the parent's right edge as from its left one, and clear of the other controls.
+    const QRect wider(pos(), size() + QSize(missing, 0));
+    if (wider.right() >= parentWidget()->width() - x()) {
+        return;
+    }
+    for (const QObject* child : parentWidget()->children()) {
+        const auto* other = qobject_cast<const QWidget*>(child);
+        if (other && other != this && !other->isHidden() && other->geometry().intersects(wider)) {
+            return;
+        }
+    }
+    setGeometry(wider);
 }
 
 void GridView::renderControl() {

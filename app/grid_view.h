@@ -57,6 +57,9 @@ class GridDelegate : public QStyledItemDelegate {
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override;
+    // A cell too narrow for its text shows the whole text as its tool tip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
   protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
@@ -93,6 +96,9 @@ class GridView : public QTableView {
     void onClicked(const QModelIndex& index);
     void widenToFit(const QModelIndex& cell);
     void widenToHeader(int col);
+    void widenColumn(int col, int width);
+    // The width the columns have beside the vertical scroll bar, if the rows need one.
+    int widthForColumns() const;
 
     GridModel* model_;
     // The fixed first column kept in view when scrolling sideways (grids that have one).

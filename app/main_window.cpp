@@ -25,6 +25,7 @@
 
 #include "app/bindings.h"
 #include "app/enter_key.h"
+#include "app/full_text_tip.h"
 #include "app/grid_view.h"
 #include "app/lamp.h"
 #include "app/port_chooser.h"
@@ -189,6 +190,7 @@ QLineEdit* MainWindow::edit(QWidget* parent, EditLine& state, int x, int y, int 
     e->setObjectName(state.name());
     e->setGeometry(x, y, w, h);
     e->setAccessibleName(accessibleName);
+    tipFullTextWhenCut(e);
     useInfoLook(e);
     bindEditLine(e, state);
     focusable(e);

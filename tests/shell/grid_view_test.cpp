@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -140,6 +141,32 @@ TEST_F(GridViewTest, TheCurrentCellFollowsTheGridAndTheUsersChoiceReachesIt) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, other.center());
     EXPECT_EQ(selects.size(), 3u);
     EXPECT_EQ(selects.back(), std::make_pair(1, 2));
+}
+
+// A grid that shows all its columns keeps showing them when a caption widens its column, where
+// its parent has room beside it; a control in the way keeps it as it is.
+TEST(GridViewWideningTest, AGridThatShowedAllItsColumnsGrowsIntoFreeRoom) {
+    for (const bool blocked : {false, true}) {
+        Grid grid = makeGrid(true, 4);
+        QWidget parent;
+        parent.resize(400, 200);
+        auto* view = new GridView(grid, &parent);
+        const int fitted = 2 * view->frameWidth() + 30 + 80 + 40;
+        view->setGeometry(10, 10, fitted, 120);
+        if (blocked) {
+            (new QWidget(&parent))->setGeometry(fitted + 14, 10, 20, 20);
+        }
+        parent.show();
+        grid.setCell(2, 0, QStringLiteral("A caption much wider than forty"));
+        EXPECT_GT(view->columnWidth(2), 40);
+        if (blocked) {
+            EXPECT_EQ(view->width(), fitted);
+        } else {
+            EXPECT_EQ(view->width(), fitted + view->columnWidth(2) - 40);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+        }
+    }
 }
 
 }  // namespace
