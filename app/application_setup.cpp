@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLocale>
 #include <QTranslator>
+
+#include "platform/system_locale.h"
 
 namespace tarvik {
 
@@ -16,6 +19,8 @@ void installQtTranslations(QCoreApplication& app) {
 }
 
 void prepareApplication(QApplication& app) {
+    // Dates, numbers and Qt's own widgets (the calendar) in the user's locale and script.
+    QLocale::setDefault(systemLocale());
     const QString sans = QString::fromLatin1(MetricCompatibleSans);
     QFont::insertSubstitution(QStringLiteral("Arial"), sans);
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), sans);

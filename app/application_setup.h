@@ -6,7 +6,8 @@ class QCoreApplication;
 namespace tarvik {
 
 // What the application needs before its first window: the fonts the window's layout is measured
-// in, and the Serbian texts of Qt's own dialogs. main() and the shell tests both call it.
+// in, the user's locale as Qt's widgets take it, and the Serbian texts of Qt's own dialogs.
+// main() and the shell tests both call it.
 void prepareApplication(QApplication& app);
 
 // Serbian texts for Qt's dialogs, buttons and command-line help (Qt ships none); built in.

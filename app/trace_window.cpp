@@ -1,6 +1,5 @@
 #include "app/trace_window.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -8,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "files/atomic_file.h"
+#include "platform/file_dialog.h"
 #include "platform/frame_trace.h"
 #include "window/platform_error.h"
 
@@ -55,8 +55,8 @@ void TraceWindow::open() {
 }
 
 void TraceWindow::save() {
-    const QString path = QFileDialog::getSaveFileName(
-        this, windowTitle(), QStringLiteral("trace.txt"), QStringLiteral("Tekst (*.txt)"));
+    const QString path = askFileName(this, QFileDialog::AcceptSave, windowTitle(),
+                                     QStringLiteral("trace.txt"), QStringLiteral("Tekst (*.txt)"));
     if (path.isEmpty()) {
         return;
     }

@@ -1,11 +1,11 @@
 #include "platform/qt_dialogs.h"
 
-#include <QFileDialog>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QMetaObject>
 
 #include "link/messages.h"
+#include "platform/file_dialog.h"
 #include "platform/logo_picture_file.h"
 #include "printing/article_report_preview.h"
 
@@ -93,8 +93,8 @@ QString QtDialogs::pictureFilter() {
 std::optional<QString> QtDialogs::saveFileName(const QString& defaultName, const QString& filter) {
     // A save replaces the file without asking.
     const QString path =
-        QFileDialog::getSaveFileName(parent_, QStringLiteral("Upis u fajl"), defaultName,
-                                     qtFilter(filter), nullptr, QFileDialog::DontConfirmOverwrite);
+        askFileName(parent_, QFileDialog::AcceptSave, QStringLiteral("Upis u fajl"), defaultName,
+                    qtFilter(filter), QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) {
         return std::nullopt;
     }
@@ -102,8 +102,9 @@ std::optional<QString> QtDialogs::saveFileName(const QString& defaultName, const
 }
 
 std::optional<QString> QtDialogs::openFileName(const QString& defaultName, const QString& filter) {
-    const QString path = QFileDialog::getOpenFileName(parent_, QStringLiteral("Citanje iz fajla"),
-                                                      defaultName, qtFilter(filter));
+    const QString path =
+        askFileName(parent_, QFileDialog::AcceptOpen, QStringLiteral("Citanje iz fajla"),
+                    defaultName, qtFilter(filter));
     if (path.isEmpty()) {
         return std::nullopt;
     }
@@ -111,8 +112,8 @@ std::optional<QString> QtDialogs::openFileName(const QString& defaultName, const
 }
 
 std::optional<LogoPictureFile> QtDialogs::pictureFile() {
-    const QString path = QFileDialog::getOpenFileName(parent_, QStringLiteral("Otvaranje slike"),
-                                                      QString(), pictureFilter());
+    const QString path = askFileName(parent_, QFileDialog::AcceptOpen,
+                                     QStringLiteral("Otvaranje slike"), QString(), pictureFilter());
     if (path.isEmpty()) {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "platform/system_locale.h"
 #include "window/regional.h"
 
 namespace tarvik {
@@ -9,7 +10,7 @@ namespace tarvik {
 // The user's regional settings from the system locale.
 class QtRegional : public Regional {
   public:
-    explicit QtRegional(QLocale locale = QLocale::system());
+    explicit QtRegional(QLocale locale = systemLocale());
 
     QChar decimalSeparator() const override;
     // Linux has no list separator of its own: ";" beside a decimal comma, "," otherwise.
