@@ -21,6 +21,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "app/bindings.h"
@@ -38,6 +39,14 @@ namespace tarvik {
 using namespace shell;
 
 namespace {
+
+// The bands of the window, in the design's coordinates: the sheets begin below the top strip
+// and end above the bottom strip.
+constexpr int SheetsTop = 84;
+constexpr int SheetsHeight = 415;
+// The status line ends this far left of the progress bar, and never gets narrower than this.
+constexpr int StatusGap = 8;
+constexpr int StatusMinWidth = 120;
 
 QFont arialFont(bool bold) {
     QFont font(QStringLiteral("Arial"));
@@ -111,19 +120,30 @@ MainWindow::MainWindow(MainForm& form, const QString& preselectedPort, QWidget* 
     font.setHintingPreference(QFont::PreferFullHinting);
     setFont(font);
     setFixedSize(Width, Height);
-    // Every control sits on one surface of the window's size. On a screen too small for it (a
-    // large scale factor) the window shrinks to the screen and the surface scrolls.
-    auto* scroller = new QScrollArea(this);
-    scroller->setObjectName(QStringLiteral("surfaceScroller"));
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setFocusPolicy(Qt::NoFocus);
-    surface_ = new QWidget;
-    surface_->setObjectName(QStringLiteral("surface"));
-    surface_->setFixedSize(Width, Height);
-    scroller->setWidget(surface_);
+    // Three bands: the top strip with the port and the lamps, the sheets, and the bottom strip
+    // with the status line, the progress bar and the cancel button. On a screen too small for
+    // the window (a large scale factor) the window shrinks to the screen and only the sheets
+    // scroll; the strips stay in view.
+    top_ = new QWidget(this);
+    top_->setObjectName(QStringLiteral("topStrip"));
+    top_->setFixedHeight(SheetsTop);
+    sheets_ = new QScrollArea(this);
+    sheets_->setObjectName(QStringLiteral("sheetScroller"));
+    sheets_->setFrameShape(QFrame::NoFrame);
+    sheets_->setFocusPolicy(Qt::NoFocus);
+    auto* sheetSurface = new QWidget;
+    sheetSurface->setObjectName(QStringLiteral("sheetSurface"));
+    sheetSurface->setFixedSize(Width, SheetsHeight);
+    sheets_->setWidget(sheetSurface);
+    bottom_ = new QWidget(this);
+    bottom_->setObjectName(QStringLiteral("bottomStrip"));
+    bottom_->setFixedHeight(Height - SheetsTop - SheetsHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroller);
+    layout->setSpacing(0);
+    layout->addWidget(top_);
+    layout->addWidget(sheets_, 1);
+    layout->addWidget(bottom_);
     {
         const QPointer<MainWindow> self(this);
         w_.Form1.changed.connect([self] {
@@ -135,9 +155,9 @@ MainWindow::MainWindow(MainForm& form, const QString& preselectedPort, QWidget* 
     }
 
     buildTopStrip();
-    page_ = new QTabWidget(surface_);
+    page_ = new QTabWidget(sheetSurface);
     page_->setObjectName(QStringLiteral("page"));
-    page_->setGeometry(8, 84, 784, 415);
+    page_->setGeometry(8, 0, 784, SheetsHeight);
     focusable(page_);
     auto* company = new QWidget;
     company->setObjectName(w_.TabCompany.name());
@@ -230,7 +250,7 @@ GridView* MainWindow::grid(QWidget* parent, Grid& state, int x, int y, int w, in
 }
 
 void MainWindow::buildTopStrip() {
-    auto* ports = new PortChooser(surface_);
+    auto* ports = new PortChooser(top_);
     ports->setObjectName(w_.CBComPort.name());
     ports->setEditable(true);
     ports->setInsertPolicy(QComboBox::NoInsert);
@@ -242,31 +262,31 @@ void MainWindow::buildTopStrip() {
     ports->onOpening = [this] { refreshPorts(); };
     portChooser_ = ports;
     focusable(ports);
-    label(surface_, QStringLiteral("Label3"), QStringLiteral("Komunikacioni port"), 10, 10, 170, 18,
+    label(top_, QStringLiteral("Label3"), QStringLiteral("Komunikacioni port"), 10, 10, 170, 18,
           ports);
 
-    QPushButton* com = button(surface_, w_.BtnCom, 190, 22, 130, 40);
+    QPushButton* com = button(top_, w_.BtnCom, 190, 22, 130, 40);
     com->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
     com->setIconSize(QSize(24, 24));
 
-    auto* rec = new LampWidget(QColor(0, 200, 0), surface_);
+    auto* rec = new LampWidget(QColor(0, 200, 0), top_);
     rec->setObjectName(w_.LedRec.name());
     rec->setGeometry(336, 19, 16, 16);
     rec->setAccessibleName(QStringLiteral("Primanje podataka"));
     bindLamp(rec, w_.LedRec);
-    label(surface_, QStringLiteral("Label1"), QStringLiteral("Primanje podataka"), 358, 17, 120, 20,
+    label(top_, QStringLiteral("Label1"), QStringLiteral("Primanje podataka"), 358, 17, 120, 20,
           rec);
-    auto* trans = new LampWidget(QColor(230, 0, 0), surface_);
+    auto* trans = new LampWidget(QColor(230, 0, 0), top_);
     trans->setObjectName(w_.LedTrans.name());
     trans->setGeometry(336, 47, 16, 16);
     trans->setAccessibleName(QStringLiteral("Slanje podataka"));
     bindLamp(trans, w_.LedTrans);
-    label(surface_, QStringLiteral("Label2"), QStringLiteral("Slanje podataka"), 358, 45, 120, 20,
+    label(top_, QStringLiteral("Label2"), QStringLiteral("Slanje podataka"), 358, 45, 120, 20,
           trans);
 
-    button(surface_, w_.BtnServiceMode, 490, 22, 190, 40);
+    button(top_, w_.BtnServiceMode, 490, 22, 190, 40);
 
-    auto* close = new QToolButton(surface_);
+    auto* close = new QToolButton(top_);
     close->setObjectName(w_.BtnClose.name());
     close->setGeometry(700, 8, 92, 68);
     close->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -275,6 +295,7 @@ void MainWindow::buildTopStrip() {
     close->setFocusPolicy(Qt::StrongFocus);
     clickOnEnter(close);
     bindButton(close, w_.BtnClose);
+    anchorRight(close, false);
     connect(close, &QToolButton::clicked, this, [this] {
         if (w_.BtnClose.enabled()) {
             this->close();
@@ -522,20 +543,31 @@ void MainWindow::buildReadOutSheet(QWidget* sheet) {
 }
 
 void MainWindow::buildBottomStrip() {
-    QLineEdit* status = edit(surface_, w_.edtStatus, 8, 542, 560, 26, QStringLiteral("Status"));
+    // Placed in the window's coordinates of the design, less the bands above.
+    const int top = SheetsTop + SheetsHeight;
+    QLineEdit* status =
+        edit(bottom_, w_.edtStatus, 8, 542 - top, 560, 26, QStringLiteral("Status"));
     // Written by the program only.
     status->setReadOnly(true);
     status->setFont(arialFont(true));
     useTextColour(status, QPalette::Button, Qt::red);
 
-    button(surface_, w_.BtnOtkaz, 712, 512, 80, 24);
+    QPushButton* cancel = button(bottom_, w_.BtnOtkaz, 712, 512 - top, 80, 24);
 
-    auto* bar = new QProgressBar(surface_);
+    auto* bar = new QProgressBar(bottom_);
     bar->setObjectName(w_.PBar.name());
-    bar->setGeometry(576, 544, 216, 22);
+    bar->setGeometry(576, 544 - top, 216, 22);
     bar->setTextVisible(false);
     bar->setAccessibleName(QStringLiteral("Napredak"));
     bindProgressBar(bar, w_.PBar);
+    anchorRight(cancel, true);
+    anchorRight(bar, true);
+    statusLine_ = status;
+    progressBar_ = bar;
+}
+
+void MainWindow::anchorRight(QWidget* widget, bool mayMoveLeft) {
+    rightAnchored_.push_back({widget, Width - widget->x(), mayMoveLeft});
 }
 
 void MainWindow::fillPortChooser(const QString& preselectedPort) {
@@ -640,9 +672,29 @@ void MainWindow::placeOnScreen() {
                          geometry().top() - frameGeometry().top(),
                          frameGeometry().right() - geometry().right(),
                          frameGeometry().bottom() - geometry().bottom());
-    const QRect placed = placeWithin(QSize(Width, Height), frame, screen->availableGeometry());
+    QRect placed = placeWithin(QSize(Width, Height), frame, screen->availableGeometry());
+    if (placed.height() < Height) {
+        // The sheets scroll up and down: they keep their whole width beside the scroll bar.
+        const int bar = sheets_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sheets_);
+        placed = placeWithin(QSize(Width + bar, Height), frame, screen->availableGeometry());
+    }
     setFixedSize(placed.size());
     move(placed.topLeft() - QPoint(frame.left(), frame.top()));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A window wider than the design (beside the sheets' scroll bar) keeps the close button,
+    // the progress bar and the cancel button at its right edge; a narrower one keeps the
+    // bottom strip's right-hand controls in view and the top strip as it is.
+    for (const Anchor& anchor : rightAnchored_) {
+        const int x = width() - anchor.fromRight;
+        anchor.widget->move(anchor.mayMoveLeft ? x : std::max(x, Width - anchor.fromRight),
+                            anchor.widget->y());
+    }
+    const int statusRight = progressBar_->x() - StatusGap;
+    statusLine_->resize(std::max(StatusMinWidth, statusRight - statusLine_->x()),
+                        statusLine_->height());
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -9,6 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 
 namespace tarvik {
@@ -39,6 +40,7 @@ class MainWindow : public QWidget {
   protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
@@ -65,10 +67,24 @@ class MainWindow : public QWidget {
     shell::GridView* grid(QWidget* parent, Grid& state, int x, int y, int w, int h,
                           Control& captionOwner);
     void focusable(QWidget* widget);
+    // Keeps the widget as far from the window's right edge as in the design; one that may not
+    // move left stays in its place in a window narrower than the design.
+    void anchorRight(QWidget* widget, bool mayMoveLeft);
 
     MainForm& form_;
     MainWindowState& w_;
-    QWidget* surface_ = nullptr;
+    struct Anchor {
+        QWidget* widget;
+        int fromRight;
+        bool mayMoveLeft;
+    };
+
+    QWidget* top_ = nullptr;
+    QScrollArea* sheets_ = nullptr;
+    QWidget* bottom_ = nullptr;
+    std::vector<Anchor> rightAnchored_;
+    QWidget* statusLine_ = nullptr;
+    QWidget* progressBar_ = nullptr;
     QTabWidget* page_ = nullptr;
     shell::PortChooser* portChooser_ = nullptr;
     QString preselectedPort_;
