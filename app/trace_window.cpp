@@ -15,6 +15,7 @@ namespace tarvik {
 
 TraceWindow::TraceWindow(FrameTrace& trace, QWidget* parent)
     : QWidget(parent, Qt::Window), trace_(trace) {
+    trace_.keepRecent(RecentLines);
     setObjectName(QStringLiteral("traceWindow"));
     setWindowTitle(QStringLiteral("Pracenje okvira"));
     resize(900, 500);
@@ -47,6 +48,7 @@ TraceWindow::TraceWindow(FrameTrace& trace, QWidget* parent)
 void TraceWindow::open() {
     if (!listening_) {
         listening_ = true;
+        lines_->setPlainText(trace_.recentLines().join(QLatin1Char('\n')));
         trace_.onLine = [this](const QString& line) { lines_->appendPlainText(line); };
     }
     show();

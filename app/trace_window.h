@@ -8,16 +8,19 @@ namespace tarvik {
 
 class FrameTrace;
 
-// The frame trace, live, in a window of its own beside the main window (whose layout is
-// fixed); opened with Ctrl+Shift+T. It shows the lines from its first opening on and saves
-// them to a file.
+// The frame trace in a window of its own beside the main window (whose layout is fixed); opened
+// with Ctrl+Shift+T. The trace keeps its last lines from the window's making on, so the window
+// opened after a failure shows what led to it; from its first opening on it shows the lines
+// live. It saves them to a file.
 class TraceWindow : public QWidget {
   public:
+    // Lines kept while the window is closed, and shown at most.
+    static constexpr int RecentLines = 20000;
     static constexpr int MaxLines = 200000;
 
     explicit TraceWindow(FrameTrace& trace, QWidget* parent = nullptr);
 
-    // Shows the window and, the first time, starts taking the trace's lines.
+    // Shows the window and, the first time, the lines kept so far, then the trace's lines live.
     void open();
     QPlainTextEdit& lines() const { return *lines_; }
 

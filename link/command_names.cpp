@@ -7,57 +7,57 @@ namespace tarvik {
 QString commandName(uint8_t code) {
     const uint8_t family = code & 0xF0;
     if (family == Code::ReadLogoChunk || family == Code::WriteLogoChunk) {
-        const QString kind = family == Code::ReadLogoChunk ? QStringLiteral("read-logo-chunk-")
-                                                           : QStringLiteral("write-logo-chunk-");
+        const QString kind = family == Code::ReadLogoChunk ? QStringLiteral("citanje-dela-loga-")
+                                                           : QStringLiteral("upis-dela-loga-");
         return kind + QString::number(code & 0x0F);
     }
     switch (code) {
         case Code::EnterService:
-            return QStringLiteral("enter-service");
+            return QStringLiteral("ulaz-u-servisni-rezim");
         case Code::LeaveService:
-            return QStringLiteral("leave-service");
+            return QStringLiteral("izlaz-iz-servisnog-rezima");
         case Code::ReadCompanyLine:
-            return QStringLiteral("read-company-line");
+            return QStringLiteral("citanje-reda-firme");
         case Code::WriteCompanyLine:
-            return QStringLiteral("write-company-line");
+            return QStringLiteral("upis-reda-firme");
         case Code::ReadLogoFlag:
-            return QStringLiteral("read-logo-flag");
+            return QStringLiteral("citanje-stampe-loga");
         case Code::WriteLogoFlag:
-            return QStringLiteral("write-logo-flag");
+            return QStringLiteral("upis-stampe-loga");
         case Code::ReadClock:
-            return QStringLiteral("read-clock");
+            return QStringLiteral("citanje-sata");
         case Code::WriteClock:
-            return QStringLiteral("write-clock");
+            return QStringLiteral("upis-sata");
         case Code::ReadTaxRates:
-            return QStringLiteral("read-tax-rates");
+            return QStringLiteral("citanje-poreskih-stopa");
         case Code::WriteTaxRates:
-            return QStringLiteral("write-tax-rates");
+            return QStringLiteral("upis-poreskih-stopa");
         case Code::ReadArticle:
-            return QStringLiteral("read-article");
+            return QStringLiteral("citanje-artikla");
         case Code::ReadArticleSales:
-            return QStringLiteral("read-article-sales");
+            return QStringLiteral("citanje-prodaje-artikla");
         case Code::WriteArticle:
-            return QStringLiteral("write-article");
+            return QStringLiteral("upis-artikla");
         case Code::ReadConductor:
-            return QStringLiteral("read-conductor");
+            return QStringLiteral("citanje-konduktera");
         case Code::WriteConductor:
-            return QStringLiteral("write-conductor");
+            return QStringLiteral("upis-konduktera");
         case Code::ReadDailyReport:
-            return QStringLiteral("read-daily-report");
+            return QStringLiteral("citanje-dnevnog-izvestaja");
         case Code::ReadTicket:
-            return QStringLiteral("read-ticket");
+            return QStringLiteral("citanje-karte");
         case Code::ReadCurrentState:
-            return QStringLiteral("read-current-state");
+            return QStringLiteral("citanje-trenutnog-stanja");
         case Code::ReadConductorTotals:
-            return QStringLiteral("read-conductor-totals");
+            return QStringLiteral("citanje-prometa-konduktera");
         case Code::TotalsCleared:
-            return QStringLiteral("totals-cleared");
+            return QStringLiteral("promet-obrisan");
         case Code::RefusalTryAgain:
-            return QStringLiteral("refusal-try-again");
+            return QStringLiteral("odbijeno-pokusajte-ponovo");
         case Code::RefusalAmountPending:
-            return QStringLiteral("refusal-amount-pending");
+            return QStringLiteral("odbijeno-postoji-iznos");
         default:
-            return QStringLiteral("unknown");
+            return QStringLiteral("nepoznato");
     }
 }
 

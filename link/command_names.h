@@ -5,7 +5,7 @@
 
 namespace tarvik {
 
-// A short name of a command code for traces ("read-article", "write-logo-chunk-3").
+// A short Serbian name of a command code for traces ("citanje-artikla", "upis-dela-loga-3").
 QString commandName(uint8_t code);
 
 }  // namespace tarvik

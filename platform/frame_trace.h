@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
+#include <deque>
 #include <functional>
 
 namespace tarvik {
@@ -15,13 +17,21 @@ class TransactionEngine;
 
 // The frame trace of one program: every frame in and out, re-sends, give-ups, cancels, junk
 // and the port's opening, closing and loss, one line each with a millisecond time stamp. Lines
-// go to the logging category, to the trace file and to a live listener (the trace window).
+// go to the logging category, to the trace file and to a live listener (the trace window), and
+// the last ones are kept for a listener that comes later.
 class FrameTrace {
   public:
     // Opens (replacing) the trace file; the empty text on success, else the reason.
     QString openFile(const QString& path);
-    // Whether anybody takes the lines; nothing is formatted otherwise.
-    bool active() const { return file_.isOpen() || onLine || lcLink().isDebugEnabled(); }
+    // Keeps the last `lines` lines from now on (0: none). They are kept as they came and made
+    // into text only when asked for.
+    void keepRecent(int lines);
+    // The lines kept, oldest first.
+    QStringList recentLines() const;
+    // Whether anybody takes the lines; nothing is traced otherwise.
+    bool active() const {
+        return keep_ > 0 || file_.isOpen() || onLine || lcLink().isDebugEnabled();
+    }
 
     // A frame; `out` is the direction from the program to the printer.
     void frame(const QString& port, bool out, const QByteArray& bytes);
@@ -35,9 +45,20 @@ class FrameTrace {
     std::function<void(const QString&)> onLine;
 
   private:
-    void line(const QString& port, const QString& text);
+    enum class Kind { Out, In, Junk, Note };
+    struct Entry {
+        qint64 at;  // milliseconds since the epoch
+        QString port;
+        Kind kind;
+        QByteArray bytes;
+        QString text;
+    };
+    void add(Entry entry);
+    static QString lineOf(const Entry& entry);
 
     QFile file_;
+    int keep_ = 0;
+    std::deque<Entry> recent_;
 };
 
 }  // namespace tarvik

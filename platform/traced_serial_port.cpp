@@ -12,7 +12,7 @@ TracedSerialPort::TracedSerialPort(SerialPort& wire, FrameTrace& trace, QString 
         }
     };
     wire_.onLost = [this](const QString& error) {
-        trace_.note(label_, QStringLiteral("port lost: ") + error);
+        trace_.note(label_, QStringLiteral("veza sa portom prekinuta: ") + error);
         if (onLost) {
             onLost(error);
         }
@@ -22,15 +22,15 @@ TracedSerialPort::TracedSerialPort(SerialPort& wire, FrameTrace& trace, QString 
 QString TracedSerialPort::open(const QString& name) {
     pending_.clear();
     const QString error = wire_.open(name);
-    trace_.note(label_, error.isEmpty() ? QStringLiteral("port opened: ") + name
-                                        : QStringLiteral("port not opened: ") + error);
+    trace_.note(label_, error.isEmpty() ? QStringLiteral("port otvoren: ") + name
+                                        : QStringLiteral("port nije otvoren: ") + error);
     return error;
 }
 
 void TracedSerialPort::close() {
     if (wire_.isOpen()) {
         wire_.close();
-        trace_.note(label_, QStringLiteral("port closed"));
+        trace_.note(label_, QStringLiteral("port zatvoren"));
     }
 }
 
@@ -43,7 +43,7 @@ QString TracedSerialPort::write(const QByteArray& bytes) {
     ++writes_;
     trace_.frame(label_, true, bytes);
     if (!error.isEmpty()) {
-        trace_.note(label_, QStringLiteral("write failed: ") + error);
+        trace_.note(label_, QStringLiteral("upis nije uspeo: ") + error);
     }
     return error;
 }

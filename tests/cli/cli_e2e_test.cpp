@@ -156,10 +156,10 @@ TEST_F(CliTest, FourPrintersAtOnceOneSilentAfterItsResends) {
     QFile trace(path("trace.txt"));
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(trace.readAll());
-    const QString enter = QStringLiteral(" %1 -> 00 enter-service").arg(silent);
+    const QString enter = QStringLiteral(" %1 -> 00 ulaz-u-servisni-rezim").arg(silent);
     EXPECT_EQ(text.count(enter), 4) << "the request and its three re-sends";
-    EXPECT_EQ(text.count(QStringLiteral(" %1 == re-send ").arg(silent)), 3);
-    EXPECT_EQ(text.count(QStringLiteral(" %1 == give-up ").arg(silent)), 1);
+    EXPECT_EQ(text.count(QStringLiteral(" %1 == ponovno slanje ").arg(silent)), 3);
+    EXPECT_EQ(text.count(QStringLiteral(" %1 == odustajanje ").arg(silent)), 1);
 }
 
 TEST_F(CliTest, OverTcpIncludingAConnectionDroppedMidTransfer) {

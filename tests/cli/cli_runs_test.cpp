@@ -277,7 +277,8 @@ TEST_F(CliRunsTest, ASecondSignalEndsAtOnceAndStillLeavesServiceMode) {
         ASSERT_TRUE(cli.waitForFinished(30000));
         EXPECT_EQ(cli.exitCode(), 130);
         const QString text = readText(trace);
-        EXPECT_EQ(text.count(QStringLiteral("== re-send")), twice ? 0 : 1) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("== ponovno slanje")), twice ? 0 : 1)
+            << text.toStdString();
         // The request went out once (its re-send was held back), then the leave request.
         EXPECT_EQ(text.count(QStringLiteral(" -> C1 ")), 1);
         EXPECT_TRUE(text.contains(QStringLiteral(" -> 10 "))) << text.toStdString();

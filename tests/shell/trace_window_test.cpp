@@ -16,55 +16,105 @@
 namespace tarvik::testing {
 namespace {
 
-// The trace window shows a transfer live, as the program wires it: every frame out and in, the
-// re-send of the reply timer, what the engine discarded and the barrier that follows a re-send, in
-// the order they happened.
-TEST(TraceWindowTest, ShowsALiveTransferInOrder) {
+// The form on a fake line traced as main() wires it, with the trace window made at start, and
+// the port opened and in service mode.
+struct TracedForm {
+    TracedForm() {
+        trace.watch(QString(), form.engine);
+        form.FormActivate();
+        form.w.CBComPort.setText(QStringLiteral("/dev/ttyFAKE"));
+        form.w.BtnCom.click();
+        form.w.BtnServiceMode.click();
+        wire.deliver(FormFixture::frame(Code::EnterService, {0x54, 0x41}));
+    }
+
+    // Every text of `expected`, each on a later line of the window than the one before.
+    void expectLinesInOrder(const QStringList& expected) const {
+        const QStringList lines = window.lines().toPlainText().split(QLatin1Char('\n'));
+        qsizetype at = 0;
+        for (const QString& want : expected) {
+            while (at < lines.size() && !lines[at].contains(want)) {
+                ++at;
+            }
+            ASSERT_LT(at, lines.size()) << want.toStdString() << " missing in order in\n"
+                                        << lines.join(QLatin1Char('\n')).toStdString();
+            ++at;
+        }
+    }
+
     FakeSerialPort wire;
     FrameTrace trace;
-    TracedSerialPort port(wire, trace, QString());
+    TracedSerialPort port{wire, trace, QString()};
     VirtualClock clock;
     FakeDialogs dialogs;
     FixedRegional regional = FixedRegional::comma();
-    MainForm form(Platform{port, clock, dialogs, regional});
-    trace.watch(QString(), form.engine);
-    TraceWindow window(trace);
-    window.open();
-    form.FormActivate();
+    MainForm form{Platform{port, clock, dialogs, regional}};
+    TraceWindow window{trace};
+};
 
-    form.w.CBComPort.setText(QStringLiteral("/dev/ttyFAKE"));
-    form.w.BtnCom.click();
-    form.w.BtnServiceMode.click();
-    wire.deliver(FormFixture::frame(Code::EnterService, {0x54, 0x41}));
-    form.w.btnCompanyRead.click();
-    clock.advance(5000);
-    wire.deliver(FormFixture::frame(Code::ReadCompanyLine, {2}));  // another line: discarded
+// The trace window shows a transfer live: every frame out and in, the re-send of the reply
+// timer, what the engine discarded and the barrier that follows a re-send, in the order they
+// happened.
+TEST(TraceWindowTest, ShowsALiveTransferInOrder) {
+    TracedForm t;
+    t.window.open();
+    t.form.w.btnCompanyRead.click();
+    t.clock.advance(5000);
+    t.wire.deliver(FormFixture::frame(Code::ReadCompanyLine, {2}));  // another line: discarded
     QByteArray line1(38, '\0');
     line1[0] = 1;
-    wire.deliver(FormFixture::frame(Code::ReadCompanyLine, line1));
+    t.wire.deliver(FormFixture::frame(Code::ReadCompanyLine, line1));
 
-    const QStringList lines = window.lines().toPlainText().split(QLatin1Char('\n'));
-    const QStringList expected = {
-        QStringLiteral("-> 00"),
-        QStringLiteral("<- 00"),
+    t.expectLinesInOrder({
         QStringLiteral("-> 30"),
         QStringLiteral("-> 30"),  // the re-send
         QStringLiteral("<- 30"),
         QStringLiteral("<- 30"),
         // Line 1 was sent twice: a barrier goes before line 2.
-        QStringLiteral("== barrier"),
+        QStringLiteral("== barijera"),
         QStringLiteral("-> 80"),
-    };
-    qsizetype at = 0;
-    for (const QString& want : expected) {
-        while (at < lines.size() && !lines[at].contains(want)) {
-            ++at;
-        }
-        ASSERT_LT(at, lines.size()) << want.toStdString() << " missing in order in\n"
-                                    << lines.join(QLatin1Char('\n')).toStdString();
-        ++at;
+    });
+    EXPECT_TRUE(t.window.lines().toPlainText().contains(QStringLiteral("5F 30 01 02 0D")));
+}
+
+// Opened after a transfer, the trace window shows that transfer's frames, in order, with the
+// frames' Serbian names; later lines follow live.
+TEST(TraceWindowTest, OpenedAfterATransferShowsItsFrames) {
+    TracedForm t;
+    t.form.w.btnCompanyRead.click();
+    t.clock.advance(20000);  // no answer: three re-sends, then the give-up
+    t.window.open();
+    t.form.w.btnCompanyRead.click();
+
+    t.expectLinesInOrder({
+        QStringLiteral("== port otvoren: /dev/ttyFAKE"),
+        QStringLiteral("-> 00 ulaz-u-servisni-rezim 6: 5F 00 02 54 41 0D"),
+        QStringLiteral("<- 00 ulaz-u-servisni-rezim"),
+        QStringLiteral("-> 30 citanje-reda-firme 5: 5F 30 01 01 0D"),
+        QStringLiteral("== ponovno slanje"),
+        QStringLiteral("== ponovno slanje"),
+        QStringLiteral("== ponovno slanje"),
+        QStringLiteral("== odustajanje"),
+        // Live, after the opening: the line is uncertain after a give-up, a barrier goes first.
+        QStringLiteral("== barijera"),
+        QStringLiteral("-> 80 citanje-artikla"),
+    });
+}
+
+TEST(FrameTraceTest, KeepsTheLastLinesOnly) {
+    FrameTrace trace;
+    EXPECT_FALSE(trace.active());
+    trace.keepRecent(3);
+    EXPECT_TRUE(trace.active());
+    for (int i = 1; i <= 5; ++i) {
+        trace.note(QStringLiteral("pts-1"), QStringLiteral("note %1").arg(i));
     }
-    EXPECT_TRUE(window.lines().toPlainText().contains(QStringLiteral("5F 30 01 02 0D")));
+    const QStringList lines = trace.recentLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" pts-1 == note 3"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" pts-1 == note 5"))) << lines[2].toStdString();
+    trace.keepRecent(1);
+    EXPECT_EQ(trace.recentLines().size(), 1);
 }
 
 }  // namespace
