@@ -278,9 +278,13 @@ void ArticlesTransfer::onArticleSalesReply() {
 std::optional<QByteArray> ArticlesTransfer::buildArticleWrite(int article) {
     auto payload = articleWritePayload(c_.w.sgArticles, article, c_.regional.decimalSeparator());
     if (!payload) {
-        // The row with the bad price becomes the current one, shown in the editor fields.
+        // The row with the bad price becomes the current one, shown in the editor fields, and
+        // the window shows the write stopped there.
         c_.w.sgArticles.select(2, article);
         ShowArticleRow(c_.w, article);
+        c_.w.BtnOtkaz.setVisible(false);
+        c_.engine.setProgress(0);
+        c_.engine.setStatus(writeStoppedAtArticleText(article));
         c_.dialogs.messageBox(ErrorCaption, BadDataText);
         c_.engine.endTransfer(TransferOutcome::Failed);
     }
@@ -356,11 +360,12 @@ void ArticlesTransfer::onArticleWriteReply() {
         engine.doubtLastAnswer();
     }
     // On bad data the message is shown and the write stops at this article.
-    if (const auto payload = buildArticleWrite(n)) {
+    const auto payload = buildArticleWrite(n);
+    if (payload) {
         engine.setStatus(PleaseWaitText);
         sendArticleWrite(*payload, n);
+        engine.setProgress(articleProgress(n));
     }
-    engine.setProgress(articleProgress(n));
     engine.clearRxBuffer();
 }
 

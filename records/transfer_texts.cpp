@@ -26,4 +26,8 @@ QString unfinishedReadText(int read, int total) {
     return readCountText(read, total) + QStringLiteral(" Upis je moguc tek posle celog citanja.");
 }
 
+QString writeStoppedAtArticleText(int article) {
+    return QStringLiteral("Upis je prekinut kod artikla %1.").arg(article);
+}
+
 }  // namespace tarvik

@@ -17,5 +17,7 @@ QString serbianList(const QList<int>& numbers);
 QString readCountText(int read, int total);
 // The same for a record that can be written: the write stays closed until a read finishes.
 QString unfinishedReadText(int read, int total);
+// The status line after an article write stopped at a row it could not send.
+QString writeStoppedAtArticleText(int article);
 
 }  // namespace tarvik

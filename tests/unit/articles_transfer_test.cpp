@@ -628,7 +628,6 @@ TEST(ArticlesWrite, BadDataStopsTheWriteAtItsRow) {
     EXPECT_EQ(f.dialogs.boxes[0].caption, ErrorCaption);
     EXPECT_EQ(f.dialogs.boxes[0].text, BadData);
     EXPECT_TRUE(f.w.page.enabled());
-    EXPECT_TRUE(f.w.BtnOtkaz.visible());
     EXPECT_FALSE(f.form.engine.AwaitingReply());
 
     // A price with the mark that is no number goes to the error report instead.
@@ -641,6 +640,29 @@ TEST(ArticlesWrite, BadDataStopsTheWriteAtItsRow) {
     EXPECT_EQ(g.port.writes.size(), 1u);
     EXPECT_EQ(g.dialogs.errors.size(), 1u);
     EXPECT_TRUE(g.w.page.enabled());
+}
+
+// A write stopped by bad data looks stopped: the bar back at 0, the cancel button hidden, the
+// status line naming the row; whether the first article or a later one is the bad one.
+TEST(ArticlesWrite, AWriteStoppedByBadDataLooksStopped) {
+    for (const int bad : {1, 3, 2500}) {
+        FormFixture f;
+        Device device(f);
+        device.answer = [](const QByteArray& req) -> std::optional<QByteArray> {
+            return writeReply(requestedArticle(req) + 1);
+        };
+        f.w.sgArticles.setCell(2, bad, QStringLiteral("-5"));
+        startWrite(f);
+        device.run();
+        ASSERT_EQ(f.dialogs.boxes.size(), 1u) << bad;
+        EXPECT_EQ(f.dialogs.boxes[0].text, BadData) << bad;
+        EXPECT_EQ(f.port.writes.size(), static_cast<size_t>(bad - 1)) << bad;
+        EXPECT_EQ(f.w.PBar.position(), 0) << bad;
+        EXPECT_FALSE(f.w.BtnOtkaz.visible()) << bad;
+        EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Upis je prekinut kod artikla %1.").arg(bad))
+            << bad;
+        EXPECT_EQ(f.w.sgArticles.selectedRow(), bad) << bad;
+    }
 }
 
 TEST(ArticlesWrite, TheRowWithTheBadPriceBecomesTheCurrentOne) {
