@@ -8,7 +8,8 @@ namespace tarvik::shell {
 
 namespace {
 
-// A lamp to assistive technology: an indicator whose checked state is whether it is lit.
+// A lamp to assistive technology: an indicator whose checked state and value are whether it
+// is lit.
 class LampAccessible : public QAccessibleWidget {
   public:
     explicit LampAccessible(LampWidget* lamp) : QAccessibleWidget(lamp, QAccessible::Indicator) {}
@@ -19,12 +20,20 @@ class LampAccessible : public QAccessibleWidget {
         s.checked = static_cast<const LampWidget*>(widget())->lit();
         return s;
     }
+    // The name is the lamp's label, the value whether it is lit; the description says both
+    // ("Primanje podataka: upaljena") for readers that read no value of an indicator.
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) {
-            return static_cast<const LampWidget*>(widget())->lit() ? QStringLiteral("Upaljena")
-                                                                   : QStringLiteral("Ugasena");
+        const QString value = static_cast<const LampWidget*>(widget())->lit()
+                                  ? QStringLiteral("upaljena")
+                                  : QStringLiteral("ugasena");
+        switch (t) {
+            case QAccessible::Value:
+                return value;
+            case QAccessible::Description:
+                return widget()->accessibleName() + QStringLiteral(": ") + value;
+            default:
+                return QAccessibleWidget::text(t);
         }
-        return QAccessibleWidget::text(t);
     }
 };
 
@@ -56,6 +65,8 @@ void LampWidget::setLit(bool on) {
         QAccessible::updateAccessibility(&stateEvent);
         QAccessibleValueChangeEvent valueEvent(this, lit_);
         QAccessible::updateAccessibility(&valueEvent);
+        QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
     }
 }
 

@@ -15,8 +15,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -26,6 +28,7 @@
 
 #include "app/bindings.h"
 #include "app/enter_key.h"
+#include "app/focus_return.h"
 #include "app/full_text_tip.h"
 #include "app/grid_view.h"
 #include "app/lamp.h"
@@ -158,6 +161,7 @@ MainWindow::MainWindow(MainForm& form, const QString& preselectedPort, QWidget* 
     page_ = new QTabWidget(sheetSurface);
     page_->setObjectName(QStringLiteral("page"));
     page_->setGeometry(8, 0, 784, SheetsHeight);
+    page_->setAccessibleName(QStringLiteral("Kartice"));
     focusable(page_);
     auto* company = new QWidget;
     company->setObjectName(w_.TabCompany.name());
@@ -172,6 +176,7 @@ MainWindow::MainWindow(MainForm& form, const QString& preselectedPort, QWidget* 
     buildTaxSheet(taxes);
     buildReadOutSheet(readOuts);
     bindPage();
+    addSheetKeys();
     buildBottomStrip();
     fillPortChooser(preselectedPort);
 
@@ -258,6 +263,8 @@ void MainWindow::buildTopStrip() {
     ports->setFont(arialFont(true));
     useTextColour(ports, QPalette::Base, Qt::blue);
     ports->setAccessibleName(QStringLiteral("Komunikacioni port"));
+    // The typed name is read in the chooser's own line, which takes the chooser's name.
+    ports->lineEdit()->setAccessibleName(QStringLiteral("Komunikacioni port"));
     bindComboBox(ports, w_.CBComPort);
     ports->onOpening = [this] { refreshPorts(); };
     portChooser_ = ports;
@@ -409,6 +416,8 @@ void MainWindow::buildTaxSheet(QWidget* sheet) {
     useInfoLook(letter, true);
     bindComboBox(letter, w_.cbATG);
     focusable(letter);
+    // Beside the letter, where the hidden stand list would be: a list box is named by its label.
+    label(articles, QStringLiteral("lblATG"), QStringLiteral("Stopa"), 300, 21, 38, 20, letter);
     grid(articles, w_.sgArticles, 8, 48, 380, 276, w_.gbArticles);
     button(articles, w_.BtnACor, 8, 330, 90, 24);
     button(articles, w_.btnAFSave, 102, 330, 140, 24);
@@ -603,11 +612,37 @@ void MainWindow::refreshPorts() {
     }
 }
 
+void MainWindow::addSheetKeys() {
+    // From anywhere in the window, as from inside the sheets: Ctrl+Tab and Ctrl+PgDown go to
+    // the next sheet, Ctrl+Shift+Tab and Ctrl+PgUp to the one before; not while the sheets
+    // wait for a reply.
+    const struct {
+        QKeySequence keys;
+        int step;
+    } keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+    };
+    for (const auto& key : keys) {
+        auto* shortcut = new QShortcut(key.keys, this);
+        const int step = key.step;
+        connect(shortcut, &QShortcut::activated, this, [this, step] {
+            if (page_->isEnabled() && page_->count() > 0) {
+                page_->setCurrentIndex((page_->currentIndex() + step + page_->count()) %
+                                       page_->count());
+            }
+        });
+    }
+}
+
 void MainWindow::bindPage() {
     const QPointer<QTabWidget> tabs(page_);
     MainWindowState* w = &w_;
     auto enableScheduled = std::make_shared<bool>(false);
-    auto render = [tabs, w, enableScheduled] {
+    auto focus = std::make_shared<FocusReturn>();
+    auto render = [tabs, w, enableScheduled, focus] {
         if (!tabs) {
             return;
         }
@@ -616,16 +651,22 @@ void MainWindow::bindPage() {
         // reply. Enabling waits until the event at hand is done: a reply whose handler sends
         // the next request of a chain enables and disables the page again within one event,
         // and re-enabling hundreds of widgets for nothing would slow a 6000-exchange read.
+        // The button that started a transfer gets the focus back at its end.
         if (!w->page.enabled()) {
-            tabs->setEnabled(false);
+            if (tabs->isEnabled()) {
+                focus->beforeDisabling(*tabs);
+                tabs->setEnabled(false);
+                focus->afterDisabling();
+            }
         } else if (!tabs->isEnabled() && !*enableScheduled) {
             *enableScheduled = true;
             QMetaObject::invokeMethod(
                 tabs,
-                [tabs, w, enableScheduled] {
+                [tabs, w, enableScheduled, focus] {
                     *enableScheduled = false;
-                    if (tabs) {
-                        tabs->setEnabled(w->page.enabled());
+                    if (tabs && w->page.enabled()) {
+                        tabs->setEnabled(true);
+                        focus->afterEnabling();
                     }
                 },
                 Qt::QueuedConnection);
@@ -637,6 +678,8 @@ void MainWindow::bindPage() {
         for (int i = 0; i < 3; ++i) {
             if (tabs->tabText(i) != sheets[i]->caption()) {
                 tabs->setTabText(i, sheets[i]->caption());
+                // Read without the blank the caption begins with.
+                tabs->tabBar()->setAccessibleTabName(i, sheets[i]->caption().trimmed());
             }
         }
     };

@@ -53,6 +53,7 @@ class MainWindow : public QWidget {
     // Asks the system for its serial ports again; the chosen name stays chosen.
     void refreshPorts();
     void bindPage();
+    void addSheetKeys();
     // Centres the window on its screen, wholly inside it.
     void placeOnScreen();
 

@@ -41,6 +41,27 @@ class MainWindowTest : public ::testing::Test {
         return qobject_cast<T*>(window.control(name));
     }
 
+    // The window active, the printer in service mode and the focus on the company-line read.
+    QAbstractButton* focusOnCompanyRead() {
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        fx.enterServiceMode();
+        QCoreApplication::processEvents();
+        auto* read = find<QAbstractButton>("btnCompanyRead");
+        read->setFocus();
+        return read;
+    }
+
+    // The printer's answers to the twenty company-line requests, one event each.
+    void answerCompanyLines() {
+        for (int line = 1; line <= 20; ++line) {
+            QByteArray payload(37, '\0');
+            payload[0] = static_cast<char>(line);
+            fx.port.deliver(FormFixture::frame(0x30, payload));
+            QCoreApplication::processEvents();
+        }
+    }
+
     FormFixture fx;
     MainWindow window;
 };
@@ -402,12 +423,7 @@ TEST_F(MainWindowTest, ThePageStaysDisabledThroughAChainAndIsEnabledAtItsEnd) {
 }
 
 TEST_F(MainWindowTest, EnterPressesTheFocusedButton) {
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    fx.enterServiceMode();
-    QCoreApplication::processEvents();
-    auto* read = find<QAbstractButton>("btnCompanyRead");
-    read->setFocus();
+    auto* read = focusOnCompanyRead();
     QTest::keyClick(read, Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.port.writes.empty(); }, 1000));
     EXPECT_EQ(fx.port.lastWrite(), QByteArray::fromHex("5f3001010d"));
@@ -451,12 +467,102 @@ TEST_F(MainWindowTest, LampsTellAssistiveTechnologyWhetherTheyAreLit) {
         EXPECT_TRUE(a11y->state().checkable);
         EXPECT_FALSE(a11y->state().checked);
         EXPECT_FALSE(a11y->text(QAccessible::Name).isEmpty());
+        const QString name = a11y->text(QAccessible::Name);
+        EXPECT_EQ(a11y->text(QAccessible::Value), QStringLiteral("ugasena"));
         lamp->setLit(true);
         EXPECT_TRUE(a11y->state().checked);
-        EXPECT_EQ(a11y->text(QAccessible::Value), QStringLiteral("Upaljena"));
+        EXPECT_EQ(a11y->text(QAccessible::Value), QStringLiteral("upaljena"));
+        EXPECT_EQ(a11y->text(QAccessible::Description), name + QStringLiteral(": upaljena"));
         lamp->setLit(false);
         EXPECT_FALSE(a11y->state().checked);
+        EXPECT_EQ(a11y->text(QAccessible::Description), name + QStringLiteral(": ugasena"));
     }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(find("LedRec"))->text(QAccessible::Name),
+              QStringLiteral("Primanje podataka"));
+}
+
+// The texts of the labels that name a control to assistive technology.
+QStringList labelsOf(QWidget* widget) {
+    QStringList labels;
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(widget);
+    for (const auto& [label, relation] : a11y->relations(QAccessible::Label)) {
+        if (qobject_cast<QLabel*>(label->object())) {
+            labels << label->text(QAccessible::Name);
+        }
+    }
+    return labels;
+}
+
+TEST_F(MainWindowTest, ListBoxesAreNamedByTheirLabelsAndTheSheetsTabsAreNamed) {
+    // On Linux a list box is named by its label; its text is its value.
+    EXPECT_EQ(labelsOf(find("CBComPort")), QStringList{QStringLiteral("Komunikacioni port")});
+    EXPECT_EQ(labelsOf(find("cbATG")), QStringList{QStringLiteral("Stopa")});
+    EXPECT_FALSE(find<QLabel>("lblATG")->isHidden());
+    // The typed port name is read in the chooser's own line.
+    QLineEdit* typed = find<QComboBox>("CBComPort")->lineEdit();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(typed)->text(QAccessible::Name),
+              QStringLiteral("Komunikacioni port"));
+    // The tab widget, and its focus stop, the tab bar, which reads as the sheet shown.
+    auto* tabs = find<QTabWidget>("page");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(tabs)->text(QAccessible::Name),
+              QStringLiteral("Kartice"));
+    EXPECT_EQ(tabs->focusProxy(), tabs->tabBar());
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(tabs->tabBar());
+    for (const auto& [sheet, name] :
+         {std::pair{0, "Podaci o firmi"}, std::pair{1, "Poreske stope,artikli,kondukteri"}}) {
+        tabs->setCurrentIndex(sheet);
+        EXPECT_EQ(bar->text(QAccessible::Name).toStdString(), name);
+    }
+}
+
+TEST_F(MainWindowTest, CtrlTabAndCtrlPageDownSwitchSheetsFromAnywhere) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* tabs = find<QTabWidget>("page");
+    const struct {
+        const char* focus;  // where the keys are pressed
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int sheet;  // the sheet shown after them
+    } cases[] = {
+        {"edtStatus", Qt::Key_Tab, Qt::ControlModifier, 1},
+        {"CBComPort", Qt::Key_PageDown, Qt::ControlModifier, 2},
+        {"sgDnevni", Qt::Key_PageDown, Qt::ControlModifier, 0},  // round to the first
+        {"names", Qt::Key_PageUp, Qt::ControlModifier, 2},
+        {"BNum", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+        {"edtArticleName", Qt::Key_Tab, Qt::ControlModifier, 2},
+    };
+    for (const auto& c : cases) {
+        QWidget* at = find(QString::fromLatin1(c.focus));
+        ASSERT_TRUE(at->isVisible()) << c.focus;
+        at->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return at->hasFocus(); }, 1000)) << c.focus;
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        EXPECT_EQ(tabs->currentIndex(), c.sheet) << c.focus;
+        EXPECT_EQ(fx.w.page.current(), c.sheet) << c.focus;
+    }
+    // Not while the sheets wait for a reply.
+    fx.w.page.setEnabled(false);
+    QTest::keyClick(find("edtStatus"), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+}
+
+TEST_F(MainWindowTest, AfterATransferTheFocusReturnsToTheButtonThatStartedIt) {
+    auto* read = focusOnCompanyRead();
+    QTest::keyClick(read, Qt::Key_Space);
+    ASSERT_FALSE(find("page")->isEnabled());
+    EXPECT_FALSE(read->hasFocus());
+    answerCompanyLines();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("page")->isEnabled(); }, 1000));
+    EXPECT_TRUE(read->hasFocus());
+
+    // Focus the user moved elsewhere meanwhile stays there.
+    QTest::keyClick(read, Qt::Key_Space);
+    ASSERT_FALSE(find("page")->isEnabled());
+    find("CBComPort")->setFocus();
+    answerCompanyLines();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("page")->isEnabled(); }, 1000));
+    EXPECT_TRUE(find("CBComPort")->hasFocus());
 }
 
 TEST_F(MainWindowTest, TheArticleNumberStaysInViewWhenTheGridScrollsSideways) {
