@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 #include <QLocale>
 #include <QTranslator>
 
@@ -16,6 +17,15 @@ void installQtTranslations(QCoreApplication& app) {
     } else {
         delete translator;
     }
+}
+
+QIcon applicationIcon() {
+    QIcon builtIn;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        builtIn.addFile(QStringLiteral(":/icons/rs.tarvik.TicketSetup-%1.png").arg(size),
+                        QSize(size, size));
+    }
+    return QIcon::fromTheme(QStringLiteral("rs.tarvik.TicketSetup"), builtIn);
 }
 
 void prepareApplication(QApplication& app) {

@@ -1,13 +1,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QIcon>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdio>
-#include <cstring>
 
 #include "app/application_setup.h"
 #include "app/main_window.h"
@@ -24,67 +23,142 @@ namespace {
 
 const char* const AppId = "rs.tarvik.TicketSetup";
 
+// The exit status of a command line the program does not take.
+constexpr int UsageError = 2;
+
 void describe(QCoreApplication& app) {
     app.setApplicationName(QStringLiteral("tarvik-ticket-setup"));
     app.setApplicationVersion(QStringLiteral(TARVIK_VERSION));
 }
+
+// Qt's own options, which QApplication takes out of the command line. They are known here so
+// that the command line can be checked, and --help and --version answered, before a display is
+// opened.
+const char* const QtOptionsWithValue[] = {"platform",
+                                          "platformpluginpath",
+                                          "platformtheme",
+                                          "plugin",
+                                          "qwindowgeometry",
+                                          "geometry",
+                                          "qwindowicon",
+                                          "icon",
+                                          "qwindowtitle",
+                                          "title",
+                                          "session",
+                                          "display",
+                                          "name",
+                                          "style",
+                                          "stylesheet",
+                                          "qmljsdebugger",
+                                          "visual",
+                                          "ncols",
+                                          "qdevicepixelratio"};
+const char* const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "cmap"};
 
 struct CommandLine {
     QString port;
     QString trace;
 };
 
-// --port NAME, --trace FILE; --help and --version answer on stdout and end the program.
-CommandLine fromCommandLine(QCoreApplication& app) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Podesavanje i ocitavanje fiskalnog stampaca karata Tarvik."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption port(
-        QStringLiteral("port"),
-        QStringLiteral("Stavlja port NAME (npr. /dev/ttyUSB0 ili tcp://HOST:PORT) prvi u listu "
-                       "portova."),
-        QStringLiteral("NAME"));
-    parser.addOption(port);
-    const QCommandLineOption trace(
-        QStringLiteral("trace"),
-        QStringLiteral("Upisuje svaki okvir na liniji u FILE (Ctrl+Shift+T ih prikazuje)."),
-        QStringLiteral("FILE"));
-    parser.addOption(trace);
-    parser.process(app);
-    return {parser.value(port), parser.value(trace)};
-}
-
-// Whether the command line only asks for the help or the version text, which needs no display.
-bool asksForTextOnly(int argc, char* argv[]) {
-    for (int i = 1; i < argc; ++i) {
-        for (const char* option : {"-h", "--help", "-?", "--help-all", "-v", "--version"}) {
-            if (std::strcmp(argv[i], option) == 0) {
-                return true;
-            }
+class Options {
+  public:
+    Options()
+        : port(QStringLiteral("port"),
+               QStringLiteral("Stavlja port NAME (npr. /dev/ttyUSB0 ili tcp://HOST:PORT) prvi u "
+                              "listu portova."),
+               QStringLiteral("NAME")),
+          trace(QStringLiteral("trace"),
+                QStringLiteral("Upisuje svaki okvir na liniji u FILE (Ctrl+Shift+T ih prikazuje)."),
+                QStringLiteral("FILE")) {
+        parser.setApplicationDescription(
+            QStringLiteral("Podesavanje i ocitavanje fiskalnog stampaca karata Tarvik."));
+        // Qt's options begin with one dash: "-platform offscreen".
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(port);
+        parser.addOption(trace);
+        for (const char* name : QtOptionsWithValue) {
+            QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("x"));
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
+        }
+        for (const char* name : QtFlags) {
+            QCommandLineOption option(QString::fromLatin1(name));
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
         }
     }
-    return false;
+
+    // Whether the command line only asks for the help or the version text, or is wrong: either
+    // way the answer is text, and no window is opened.
+    bool textOnly() const {
+        return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
+               parser.isSet(QStringLiteral("version"));
+    }
+    // Whether Qt has a display to open the window on.
+    bool hasDisplay() const {
+        return parser.isSet(QStringLiteral("platform")) ||
+               !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+               !qEnvironmentVariableIsEmpty("DISPLAY") ||
+               !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    }
+
+    QCommandLineParser parser;
+    QCommandLineOption port;
+    QCommandLineOption trace;
+};
+
+QStringList argumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+// Answers --help and --version, or says what is wrong with the command line, in Serbian; no
+// display is needed for it.
+int answerInText(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    describe(app);
+    tarvik::installQtTranslations(app);
+    Options options;
+    if (!options.parser.parse(app.arguments())) {
+        std::fprintf(stderr, "%s: %s\n\n%s", qPrintable(app.applicationName()),
+                     qPrintable(options.parser.errorText()), qPrintable(options.parser.helpText()));
+        return UsageError;
+    }
+    if (options.parser.isSet(QStringLiteral("version"))) {
+        options.parser.showVersion();
+    }
+    options.parser.showHelp();
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (asksForTextOnly(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        describe(app);
-        tarvik::installQtTranslations(app);
-        fromCommandLine(app);
-        return 0;
+    CommandLine args;
+    {
+        Options options;
+        if (!options.parser.parse(argumentsOf(argc, argv)) || options.textOnly()) {
+            return answerInText(argc, argv);
+        }
+        if (!options.hasDisplay()) {
+            std::fputs(
+                "tarvik-ticket-setup: nema ekrana za prozor (DISPLAY nije postavljen); "
+                "pokrenite program na radnoj povrsini.\n",
+                stderr);
+            return 1;
+        }
+        args = {options.parser.value(options.port), options.parser.value(options.trace)};
     }
-    // Qt takes its own options (-style, -platform, ...) out of the command line first.
+    // Qt takes its own options (-style, -platform, ...) out of the command line.
     QApplication app(argc, argv);
     describe(app);
     QGuiApplication::setDesktopFileName(QString::fromLatin1(AppId));
-    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(AppId)));
+    QApplication::setWindowIcon(tarvik::applicationIcon());
     tarvik::prepareApplication(app);
-    const CommandLine args = fromCommandLine(app);
 
     tarvik::FrameTrace trace;
     if (!args.trace.isEmpty()) {
