@@ -1,7 +1,9 @@
 #include "platform/file_dialog.h"
 
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QTreeView>
 
 #include "platform/system_locale.h"
 
@@ -60,6 +62,20 @@ QString askFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString
                                                        : QFileDialog::ExistingFile);
     dialog.setOptions(options);
     dialog.setProxyModel(new LocaleColumns(systemLocale(), &dialog));
+    // The size, type and date columns widen to their texts once a folder has been read.
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    if (list && files) {
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, list, [list] {
+            const QAbstractItemView* items = list;
+            for (int col = 1; col < list->header()->count(); ++col) {
+                const int needed = items->sizeHintForColumn(col);
+                if (list->columnWidth(col) < needed) {
+                    list->setColumnWidth(col, needed);
+                }
+            }
+        });
+    }
     if (!defaultName.isEmpty()) {
         dialog.selectFile(defaultName);
     }

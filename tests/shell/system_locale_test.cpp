@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 #include "platform/qt_dialogs.h"
 #include "platform/qt_regional.h"
@@ -139,6 +140,7 @@ TEST_F(UserLocaleTest, TheCalendarShowsTheUsersMonthAndDayNames) {
     }
 }
 
+// The columns are whole too: the user does not have to widen them to read a type.
 TEST_F(UserLocaleTest, TheFileDialogShowsSizesTypesAndDatesInTheUsersLocale) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -152,13 +154,19 @@ TEST_F(UserLocaleTest, TheFileDialogShowsSizesTypesAndDatesInTheUsersLocale) {
     QtDialogs dialogs;
     QStringList columns;
     QStringList headers;
-    // Plays the user: reads the file list once it is filled in, then cancels.
+    // Plays the user: reads the file list once it is filled in and its columns fit, then
+    // cancels.
     QTimer user;
+    int looks = 0;
     QObject::connect(&user, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         auto* list =
             dialog ? dialog->findChild<QAbstractItemView*>(QStringLiteral("treeView")) : nullptr;
         if (!list) {
+            return;
+        }
+        if (++looks > 1000) {
+            dialog->reject();  // never filled in as it should be: nothing is read
             return;
         }
         const QAbstractItemModel* model = list->model();
@@ -175,6 +183,13 @@ TEST_F(UserLocaleTest, TheFileDialogShowsSizesTypesAndDatesInTheUsersLocale) {
         }
         if (model->rowCount(folder) < 2) {
             return;
+        }
+        // Whole in their columns.
+        const auto* tree = static_cast<const QTreeView*>(list);
+        for (int col = 1; col <= 3; ++col) {
+            if (tree->columnWidth(col) < list->sizeHintForColumn(col)) {
+                return;
+            }
         }
         columns = shown;
         for (int col = 1; col <= 3; ++col) {
