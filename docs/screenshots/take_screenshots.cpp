@@ -1,7 +1,8 @@
 // Takes the README's pictures of the window: the three sheets at start-up and after every read
 // button has been pressed against a printer (the simulator), in the user's own locale.
 //
-// tarvik-screenshots PORT OUTDIR: writes OUTDIR/start-N.png and OUTDIR/read-N.png, N = 1..3.
+// tarvik-screenshots PORT OUTDIR [SUFFIX]: writes OUTDIR/start-N<SUFFIX>.png and
+// OUTDIR/read-N<SUFFIX>.png, N = 1..3, at the screen's device pixel ratio.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -46,12 +47,13 @@ bool press(tarvik::MainWindow& window, tarvik::MainForm& form, const char* name)
     return waitIdle(form);
 }
 
-bool shootSheets(tarvik::MainWindow& window, const QString& dir, const QString& stem) {
+bool shootSheets(tarvik::MainWindow& window, const QString& dir, const QString& stem,
+                 const QString& suffix) {
     auto* tabs = qobject_cast<QTabWidget*>(window.control(QStringLiteral("page")));
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
         waitForCondition([] { return false; }, 200);
-        const QString file = QStringLiteral("%1/%2-%3.png").arg(dir, stem).arg(i + 1);
+        const QString file = QStringLiteral("%1/%2-%3%4.png").arg(dir, stem).arg(i + 1).arg(suffix);
         if (!window.grab().save(file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             return false;
@@ -65,13 +67,14 @@ bool shootSheets(tarvik::MainWindow& window, const QString& dir, const QString& 
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s PORT OUTDIR\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s PORT OUTDIR [SUFFIX]\n", argv[0]);
         return 2;
     }
     tarvik::prepareApplication(app);
     const QString port = QString::fromLocal8Bit(argv[1]);
     const QString dir = QString::fromLocal8Bit(argv[2]);
+    const QString suffix = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString();
 
     tarvik::QtSerialPort serialPort;
     tarvik::QtTimerFactory timers;
@@ -82,7 +85,7 @@ int main(int argc, char* argv[]) {
     dialogs.setParentWidget(&window);
     window.show();
     waitForCondition([&] { return !form.w.Form1.caption().isEmpty(); }, 5000);
-    if (!shootSheets(window, dir, QStringLiteral("start"))) {
+    if (!shootSheets(window, dir, QStringLiteral("start"), suffix)) {
         return 1;
     }
 
@@ -104,5 +107,5 @@ int main(int argc, char* argv[]) {
     for (const auto& box : dialogs.boxes()) {
         std::fprintf(stderr, "box: %s: %s\n", qPrintable(box.caption), qPrintable(box.text));
     }
-    return shootSheets(window, dir, QStringLiteral("read")) ? 0 : 1;
+    return shootSheets(window, dir, QStringLiteral("read"), suffix) ? 0 : 1;
 }
