@@ -435,7 +435,7 @@ TEST_P(HarvestE2e, LineFaultsStillStoreEveryRecordOnce) {
     expectAdded(recordsByPrinter(run), "bus22", 12, 30);
     expectStoredAsSaved(url, faulty);
     // The slow answer and the lost requests were each sent again.
-    EXPECT_GE(readText(path("trace.txt")).count(QStringLiteral("== re-send")), 3);
+    EXPECT_GE(readText(path("trace.txt")).count(QStringLiteral("== ponovno slanje")), 3);
 }
 
 // A database that cannot be opened is refused before any port is opened.
