@@ -9,7 +9,7 @@ set -euo pipefail
 build=${1:-build}
 sim=$build/sim/tarvik-device-sim
 cli=$build/cli/tarvik-ticket-cli
-[ -x "$build/bench/plain_article_chain" ] || { echo "build the benchmarks first" >&2; exit 2; }
+[ -x "$build/bench/plain_chain" ] || { echo "build the benchmarks first" >&2; exit 2; }
 work=$(mktemp -d)
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
@@ -70,5 +70,5 @@ stop_sims
 awk -v c="$cpu" 'BEGIN { printf "article read, one paced printer: CPU %.1f us per exchange\n", c * 1e6 / 6000 }'
 start_sims 1 --paced
 printf "plain program, same chain: "
-"$build/bench/plain_article_chain" "${ports[1]}"
+"$build/bench/plain_chain" "${ports[1]}" articles
 stop_sims
