@@ -13,10 +13,11 @@
 #include <QSignalBlocker>
 #include <QTimeEdit>
 #include <algorithm>
-#include <memory>
+#include <functional>
 #include <optional>
 
 #include "app/cp1251_validator.h"
+#include "app/deferred_renders.h"
 #include "app/lamp.h"
 #include "platform/logo_image.h"
 
@@ -24,16 +25,18 @@ namespace tarvik::shell {
 
 namespace {
 
-// Connects a render function to the state's changes and runs it once now.
+// Connects a render function to the state's changes and runs it once now; with `renders`, a
+// change is rendered when the event at hand is done.
 template <typename W, typename S, typename F>
-void onChange(W* widget, S& state, F render) {
+void onChange(W* widget, S& state, F render, DeferredRenders* renders = nullptr) {
     const QPointer<W> target(widget);
     S* source = &state;
-    state.changed.connect([target, source, render] {
+    std::function<void()> apply = [target, source, render] {
         if (target) {
             render(target.data(), *source);
         }
-    });
+    };
+    state.changed.connect(renders ? renders->deferred(std::move(apply)) : std::move(apply));
     render(widget, state);
 }
 
@@ -168,34 +171,28 @@ void bindTimePicker(QTimeEdit* picker, TimePicker& state) {
                      [&state](QTime time) { state.setTime(time); });
 }
 
-void bindLamp(LampWidget* lamp, Lamp& state) {
-    onChange(lamp, state, [](LampWidget* l, const Lamp& s) {
-        renderCommon(l, s);
-        l->setLit(s.lit());
-    });
+void bindLamp(LampWidget* lamp, Lamp& state, DeferredRenders& renders) {
+    // A lamp lit again within the event that put it out (or the other way round) repaints not.
+    onChange(
+        lamp, state,
+        [](LampWidget* l, const Lamp& s) {
+            renderCommon(l, s);
+            l->setLit(s.lit());
+        },
+        &renders);
 }
 
-void bindProgressBar(QProgressBar* bar, ProgressBar& state) {
+void bindProgressBar(QProgressBar* bar, ProgressBar& state, DeferredRenders& renders) {
     bar->setRange(0, ProgressBar::Max);
     // QProgressBar repaints at once on every new value, and each reply of a chain moves the bar
     // to 16 and back: the bar takes the value the state holds when the event at hand is done.
-    auto scheduled = std::make_shared<bool>(false);
-    const QPointer<QProgressBar> target(bar);
-    ProgressBar* source = &state;
-    const auto apply = [target, source, scheduled] {
-        *scheduled = false;
-        if (target) {
-            renderCommon(target.data(), *source);
-            target->setValue(std::clamp(source->position(), 0, ProgressBar::Max));
-        }
-    };
-    state.changed.connect([target, scheduled, apply] {
-        if (target && !*scheduled) {
-            *scheduled = true;
-            QMetaObject::invokeMethod(target.data(), apply, Qt::QueuedConnection);
-        }
-    });
-    apply();
+    onChange(
+        bar, state,
+        [](QProgressBar* b, const ProgressBar& s) {
+            renderCommon(b, s);
+            b->setValue(std::clamp(s.position(), 0, ProgressBar::Max));
+        },
+        &renders);
 }
 
 void bindPicture(QLabel* label, Picture& state) {

@@ -16,6 +16,7 @@ class QWidget;
 
 namespace tarvik::shell {
 
+class DeferredRenders;
 class LampWidget;
 
 // Each binding renders the state object on the widget whenever the state changes, and hands
@@ -27,8 +28,9 @@ void bindCheckBox(QCheckBox* box, CheckBox& state);
 void bindComboBox(QComboBox* combo, ComboBox& state);
 void bindDatePicker(QDateEdit* picker, DatePicker& state);
 void bindTimePicker(QTimeEdit* picker, TimePicker& state);
-void bindLamp(LampWidget* lamp, Lamp& state);
-void bindProgressBar(QProgressBar* bar, ProgressBar& state);
+// Lamps and the progress bar show where the event at hand ends (see DeferredRenders).
+void bindLamp(LampWidget* lamp, Lamp& state, DeferredRenders& renders);
+void bindProgressBar(QProgressBar* bar, ProgressBar& state, DeferredRenders& renders);
 void bindPicture(QLabel* label, Picture& state);
 void bindGroupBox(QGroupBox* box, Control& state);
 

@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -24,9 +23,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "app/bindings.h"
+#include "app/deferred_renders.h"
 #include "app/enter_key.h"
 #include "app/focus_return.h"
 #include "app/full_text_tip.h"
@@ -116,7 +117,7 @@ QString plainCaption(const QString& caption) {
 }  // namespace
 
 MainWindow::MainWindow(MainForm& form, const QString& preselectedPort, QWidget* parent)
-    : QWidget(parent), form_(form), w_(form.w) {
+    : QWidget(parent), form_(form), w_(form.w), renders_(new DeferredRenders(form, this)) {
     setObjectName(QStringLiteral("Form1"));
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSize(8);
@@ -280,14 +281,14 @@ void MainWindow::buildTopStrip() {
     rec->setObjectName(w_.LedRec.name());
     rec->setGeometry(336, 19, 16, 16);
     rec->setAccessibleName(QStringLiteral("Primanje podataka"));
-    bindLamp(rec, w_.LedRec);
+    bindLamp(rec, w_.LedRec, *renders_);
     label(top_, QStringLiteral("Label1"), QStringLiteral("Primanje podataka"), 358, 17, 120, 20,
           rec);
     auto* trans = new LampWidget(QColor(230, 0, 0), top_);
     trans->setObjectName(w_.LedTrans.name());
     trans->setGeometry(336, 47, 16, 16);
     trans->setAccessibleName(QStringLiteral("Slanje podataka"));
-    bindLamp(trans, w_.LedTrans);
+    bindLamp(trans, w_.LedTrans, *renders_);
     label(top_, QStringLiteral("Label2"), QStringLiteral("Slanje podataka"), 358, 45, 120, 20,
           trans);
 
@@ -568,7 +569,7 @@ void MainWindow::buildBottomStrip() {
     bar->setGeometry(576, 544 - top, 216, 22);
     bar->setTextVisible(false);
     bar->setAccessibleName(QStringLiteral("Napredak"));
-    bindProgressBar(bar, w_.PBar);
+    bindProgressBar(bar, w_.PBar, *renders_);
     anchorRight(cancel, true);
     anchorRight(bar, true);
     statusLine_ = status;
@@ -640,36 +641,31 @@ void MainWindow::addSheetKeys() {
 void MainWindow::bindPage() {
     const QPointer<QTabWidget> tabs(page_);
     MainWindowState* w = &w_;
-    auto enableScheduled = std::make_shared<bool>(false);
     auto focus = std::make_shared<FocusReturn>();
-    auto render = [tabs, w, enableScheduled, focus] {
+    // Enabling waits until the event at hand is done: a reply whose handler sends the next
+    // request of a chain enables and disables the page again within one event, and
+    // re-enabling hundreds of widgets for nothing would slow a 6000-exchange read. The button
+    // that started a transfer gets the focus back at its end.
+    const std::function<void()> enableLater = renders_->deferred([tabs, w, focus] {
+        if (tabs && w->page.enabled()) {
+            tabs->setEnabled(true);
+            focus->afterEnabling();
+        }
+    });
+    auto render = [tabs, w, enableLater, focus] {
         if (!tabs) {
             return;
         }
         const QSignalBlocker block(tabs);
-        // Disabling takes effect at once, so no click can reach a page that waits for a
-        // reply. Enabling waits until the event at hand is done: a reply whose handler sends
-        // the next request of a chain enables and disables the page again within one event,
-        // and re-enabling hundreds of widgets for nothing would slow a 6000-exchange read.
-        // The button that started a transfer gets the focus back at its end.
+        // Disabling takes effect at once, so no click can reach a page that waits for a reply.
         if (!w->page.enabled()) {
             if (tabs->isEnabled()) {
                 focus->beforeDisabling(*tabs);
                 tabs->setEnabled(false);
                 focus->afterDisabling();
             }
-        } else if (!tabs->isEnabled() && !*enableScheduled) {
-            *enableScheduled = true;
-            QMetaObject::invokeMethod(
-                tabs,
-                [tabs, w, enableScheduled, focus] {
-                    *enableScheduled = false;
-                    if (tabs && w->page.enabled()) {
-                        tabs->setEnabled(true);
-                        focus->afterEnabling();
-                    }
-                },
-                Qt::QueuedConnection);
+        } else if (!tabs->isEnabled()) {
+            enableLater();
         }
         if (tabs->currentIndex() != w->page.current()) {
             tabs->setCurrentIndex(w->page.current());

@@ -15,6 +15,7 @@ class QTabWidget;
 namespace tarvik {
 
 namespace shell {
+class DeferredRenders;
 class GridView;
 class PortChooser;
 }  // namespace shell
@@ -74,6 +75,8 @@ class MainWindow : public QWidget {
 
     MainForm& form_;
     MainWindowState& w_;
+    // Lamps, the progress bar and the enabling of the tab pages show when an event is done.
+    shell::DeferredRenders* renders_;
     struct Anchor {
         QWidget* widget;
         int fromRight;

@@ -22,6 +22,7 @@ MainForm::MainForm(const Platform& p)
 }
 
 void MainForm::run(const std::function<void()>& event) {
+    ++eventDepth_;
     try {
         event();
     } catch (const PlatformError& error) {
@@ -32,6 +33,9 @@ void MainForm::run(const std::function<void()>& event) {
     // A failed operation never leaves the tab pages disabled while nothing is outstanding.
     if (!engine.AwaitingReply()) {
         w.page.setEnabled(true);
+    }
+    if (--eventDepth_ == 0) {
+        eventDone.notify();
     }
 }
 

@@ -7,14 +7,14 @@
 #include "form/platform.h"
 #include "link/service_mode.h"
 #include "link/transaction_engine.h"
-#include "records/logo.h"
-#include "records/company_lines.h"
-#include "records/conductors.h"
-#include "records/date_time.h"
 #include "records/article_editing.h"
 #include "records/articles_transfer.h"
+#include "records/company_lines.h"
+#include "records/conductors.h"
 #include "records/current_state.h"
 #include "records/daily_reports.h"
+#include "records/date_time.h"
+#include "records/logo.h"
 #include "records/record_context.h"
 #include "records/tax_rates.h"
 #include "records/ticket_history.h"
@@ -37,6 +37,9 @@ class MainForm {
 
     // Runs one event (a click, a received piece, a tick) under the top-level error report.
     void run(const std::function<void()>& event);
+    // Whether an event runs now, and the end of each (of the outermost, when one runs another).
+    bool inEvent() const { return eventDepth_ > 0; }
+    Signal<> eventDone;
 
     Platform platform;
     MainWindowState w;
@@ -63,6 +66,7 @@ class MainForm {
     std::function<void()> guarded(std::function<void()> event);
 
     bool activated_ = false;
+    int eventDepth_ = 0;
 };
 
 }  // namespace tarvik

@@ -256,6 +256,29 @@ TEST_F(MainWindowTest, StateChangesAreRendered) {
     EXPECT_EQ(articles->currentIndex(), articles->model()->index(1, 1));
 }
 
+// A reply handler moves the bar to 16 and back and lights a lamp already lit: the widgets show
+// where the event ends, once, at its end, with no turn of the event loop needed.
+TEST_F(MainWindowTest, TheBarAndTheLampsShowWhereAnEventEnds) {
+    auto* bar = find<QProgressBar>("PBar");
+    auto* lamp = find<shell::LampWidget>("LedRec");
+    ASSERT_EQ(bar->value(), 0);
+    ASSERT_FALSE(lamp->lit());
+    int values = 0;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&] { ++values; });
+    fx.form.run([&] {
+        fx.w.PBar.setPosition(16);
+        fx.w.LedRec.setLit(true);
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_FALSE(lamp->lit());
+        fx.w.PBar.setPosition(5);
+        fx.w.LedRec.setLit(false);
+        fx.w.LedRec.setLit(true);
+    });
+    EXPECT_EQ(bar->value(), 5);
+    EXPECT_TRUE(lamp->lit());
+    EXPECT_EQ(values, 1);
+}
+
 TEST_F(MainWindowTest, UserInputReachesTheState) {
     auto* name = find<QLineEdit>("edtArticleName");
     typeText(name, QStringLiteral("Dnevna"));
