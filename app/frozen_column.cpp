@@ -10,6 +10,12 @@ FrozenColumn::FrozenColumn(QTableView& view, QStyle* style) : QTableView(&view),
     setAccessibleName(QStringLiteral("Prva kolona"));
     setStyle(style);
     horizontalHeader()->setStyle(style);
+    // The row header is hidden and sized before the model comes, so that its size is never
+    // worked out from the texts of thousands of rows.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(view.verticalHeader()->minimumSectionSize());
+    verticalHeader()->setDefaultSectionSize(view.verticalHeader()->defaultSectionSize());
     setModel(view.model());
     setSelectionModel(view.selectionModel());
     setItemDelegate(view.itemDelegate());
@@ -22,10 +28,6 @@ FrozenColumn::FrozenColumn(QTableView& view, QStyle* style) : QTableView(&view),
     setCornerButtonEnabled(false);
     setEditTriggers(NoEditTriggers);
 
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setMinimumSectionSize(view.verticalHeader()->minimumSectionSize());
-    verticalHeader()->setDefaultSectionSize(view.verticalHeader()->defaultSectionSize());
     QHeaderView* header = horizontalHeader();
     const QHeaderView* viewHeader = view.horizontalHeader();
     header->setFixedHeight(viewHeader->height());

@@ -22,9 +22,15 @@ namespace tarvik::shell {
 GridModel::GridModel(Grid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {
     grid_.cellChanged.connect([self = QPointer<GridModel>(this)](int col, int row) {
         if (self) {
-            self->onCellChanged(col, row);
+            self->onCellsChanged(col, row, col, row);
         }
     });
+    grid_.cellsChanged.connect(
+        [self = QPointer<GridModel>(this)](int firstCol, int firstRow, int lastCol, int lastRow) {
+            if (self) {
+                self->onCellsChanged(firstCol, firstRow, lastCol, lastRow);
+            }
+        });
 }
 
 QModelIndex GridModel::cellIndex(int col, int row) const {
@@ -107,16 +113,19 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     return true;
 }
 
-void GridModel::onCellChanged(int col, int row) {
-    if (!grid_.contains(col, row)) {
+// Header cells (row 0) as header data, the others as one range of the model's cells.
+void GridModel::onCellsChanged(int firstCol, int firstRow, int lastCol, int lastRow) {
+    if (!grid_.contains(firstCol, firstRow) || !grid_.contains(lastCol, lastRow)) {
         return;
     }
-    if (row == 0) {
-        emit headerDataChanged(Qt::Horizontal, col, col);
-        return;
+    if (firstRow == 0) {
+        emit headerDataChanged(Qt::Horizontal, firstCol, lastCol);
+        firstRow = 1;
     }
-    const QModelIndex cell = index(row - 1, col);
-    emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
+    if (firstRow <= lastRow) {
+        emit dataChanged(index(firstRow - 1, firstCol), index(lastRow - 1, lastCol),
+                         {Qt::DisplayRole, Qt::EditRole});
+    }
 }
 
 GridDelegate::GridDelegate(GridModel& model, QObject* parent)
@@ -257,16 +266,18 @@ GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent) {
     style->setParent(this);
     setStyle(style);
     horizontalHeader()->setStyle(style);
+    // The row header is hidden and sized before the model comes, so that its size is never
+    // worked out from the texts of thousands of rows.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(20);
+    verticalHeader()->setDefaultSectionSize(20);
     model_ = new GridModel(grid, this);
     setModel(model_);
     setItemDelegate(new GridDelegate(*model_, this));
     connect(model_, &GridModel::textRefused, this,
             [this](const QString& character) { showRefusal(this, character); });
 
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setMinimumSectionSize(20);
-    verticalHeader()->setDefaultSectionSize(20);
     horizontalHeader()->setFixedHeight(20);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(false);
@@ -304,8 +315,9 @@ GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent) {
                 }
             });
     if (!grid.editable()) {
-        connect(model_, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex& cell) { widenToFit(cell); });
+        connect(
+            model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) { widenToFit(first, last); });
     }
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { onCurrentChanged(current); });
@@ -332,10 +344,15 @@ int GridView::widthNeeded(const QString& text) const {
     return fontMetrics().horizontalAdvance(text) + 2 * margin + (showGrid() ? 1 : 0);
 }
 
-void GridView::widenToFit(const QModelIndex& cell) {
-    const int needed = widthNeeded(cell.data(Qt::DisplayRole).toString());
-    if (needed > columnWidth(cell.column())) {
-        widenColumn(cell.column(), needed);
+void GridView::widenToFit(const QModelIndex& first, const QModelIndex& last) {
+    for (int col = first.column(); col <= last.column(); ++col) {
+        int needed = 0;
+        for (int row = first.row(); row <= last.row(); ++row) {
+            needed = std::max(needed, widthNeeded(model_->index(row, col).data().toString()));
+        }
+        if (needed > columnWidth(col)) {
+            widenColumn(col, needed);
+        }
     }
 }
 

@@ -12,7 +12,7 @@ class FrozenColumn;
 
 // A string grid as a table model. Row 0 of the grid is the horizontal header, so model row m
 // is grid row m + 1. A changed cell is announced for that cell alone, so a long read that fills
-// one row at a time never repaints the whole grid.
+// one row at a time never repaints the whole grid; rows filled at once are announced at once.
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -38,7 +38,7 @@ class GridModel : public QAbstractTableModel {
     void textRefused(const QString& character);
 
   private:
-    void onCellChanged(int col, int row);
+    void onCellsChanged(int firstCol, int firstRow, int lastCol, int lastRow);
 
     Grid& grid_;
 };
@@ -94,7 +94,7 @@ class GridView : public QTableView {
     void renderSelection();
     void onCurrentChanged(const QModelIndex& current);
     void onClicked(const QModelIndex& index);
-    void widenToFit(const QModelIndex& cell);
+    void widenToFit(const QModelIndex& first, const QModelIndex& last);
     void widenToHeader(int col);
     void widenColumn(int col, int width);
     // The width the columns have beside the vertical scroll bar, if the rows need one.

@@ -46,14 +46,6 @@ void setHeader(Grid& grid, const QStringList& headers) {
     }
 }
 
-void clearRows(Grid& grid) {
-    for (int r = 1; r < grid.rows(); ++r) {
-        for (int c = 0; c < grid.cols(); ++c) {
-            grid.setCell(c, r, QString());
-        }
-    }
-}
-
 }  // namespace
 
 void MainForm::startupSteps() {
@@ -73,15 +65,24 @@ void MainForm::startupSteps() {
     w.dtpSetTime.setTime(now.time());
     w.dtpTGTime.setTime(now.time());
 
+    // Every row at once, announced once.
     const QString zeroPrice = QStringLiteral("0") + dec + QStringLiteral("00");
-    for (int r = 1; r < w.sgArticles.rows(); ++r) {
-        w.sgArticles.setCell(0, r, QString::number(r));
-        w.sgArticles.setCell(1, r, QString());
-        w.sgArticles.setCell(2, r, zeroPrice);
-        w.sgArticles.setCell(3, r, letters[0]);
-        w.sgArticles.setCell(4, r, QStringLiteral("0"));
-        w.sgArticles.setCell(5, r, QStringLiteral("0"));
-    }
+    const QString zero = QStringLiteral("0");
+    w.sgArticles.fillRows(1, w.sgArticles.rows() - 1, [&](int c, int r) {
+        switch (c) {
+            case 0:
+                return QString::number(r);
+            case 2:
+                return zeroPrice;
+            case 3:
+                return letters[0];
+            case 4:
+            case 5:
+                return zero;
+            default:
+                return QString();
+        }
+    });
     w.sgArticles.select(1, 1);
     w.edtArticleName.setText(w.sgArticles.cell(1, 1));
     w.edtAPrice.setText(w.sgArticles.cell(2, 1));
@@ -94,21 +95,17 @@ void MainForm::startupSteps() {
     setHeader(w.sgArticles,
               {QStringLiteral("Broj"), QStringLiteral("Naziv artikla"), QStringLiteral("Cena"),
                QStringLiteral("Stopa"), QStringLiteral("Prodato"), QStringLiteral("Iznos")});
-    for (int r = 1; r < w.names.rows(); ++r) {
-        w.names.setCell(0, r, QString::number(r));
-        for (int c = 1; c < w.names.cols(); ++c) {
-            w.names.setCell(c, r, QString());
-        }
-    }
+    w.names.fillRows(1, w.names.rows() - 1,
+                     [](int c, int r) { return c == 0 ? QString::number(r) : QString(); });
     setHeader(w.names,
               {QStringLiteral("Rbr"), QStringLiteral("Naziv"), QStringLiteral("Centar:DA(1)/NE(0)"),
                QStringLiteral("Normal(0)/Bold(1)"), QStringLiteral("Header(0)/Footer(1)"),
                QStringLiteral("Stampa:DA(1)/NE(0)")});
-    clearRows(w.sgDnevni);
+    w.sgDnevni.clearRows(1, w.sgDnevni.rows() - 1);
     setHeader(w.sgDnevni, {QStringLiteral("Broj"), QStringLiteral("Datum"), QStringLiteral("Vreme"),
                            QStringLiteral("Br.karata"), QStringLiteral("Uk.br.karata"),
                            QStringLiteral("Uk.iznos")});
-    clearRows(w.sgKarte);
+    w.sgKarte.clearRows(1, w.sgKarte.rows() - 1);
     setHeader(w.sgKarte, {QStringLiteral("Broj"), QStringLiteral("Datum"), QStringLiteral("Vreme"),
                           QStringLiteral("Br.DI"), QStringLiteral("Artikal"),
                           QStringLiteral("Rbr.karte"), QStringLiteral("Uk.br.karata"),

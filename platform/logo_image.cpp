@@ -37,9 +37,17 @@ LogoBitmap logoDots(const QImage& picture) {
 
 QImage logoImage(const LogoBitmap& dots) {
     QImage image(Width, Height, QImage::Format_RGB32);
-    for (int y = 0; y < Height; ++y) {
-        for (int x = 0; x < Width; ++x) {
-            image.setPixel(x, y, dots.dot(x, y) ? Black : White);
+    // Row by row from the chunks' bytes, eight pixels a byte, leftmost in the highest bit.
+    for (int n = 0; n < ChunkCount; ++n) {
+        const LogoChunk chunk = dots.chunk(n);
+        for (int r = 0; r < RowsPerChunk; ++r) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(n * RowsPerChunk + r));
+            for (int j = 0; j < BytesPerRow; ++j) {
+                const uint8_t byte = chunk[static_cast<size_t>(BytesPerRow * r + j)];
+                for (int k = 0; k < 8; ++k) {
+                    line[8 * j + k] = (byte & (0x80 >> k)) != 0 ? Black : White;
+                }
+            }
         }
     }
     return image;

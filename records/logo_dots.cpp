@@ -1,6 +1,6 @@
 #include "records/logo_dots.h"
 
-#include <cmath>
+#include <array>
 
 namespace tarvik {
 
@@ -8,19 +8,24 @@ using namespace LogoDots;
 
 namespace {
 
-double distance(int x, int y, int cx, int cy) {
-    return std::hypot(x - cx, y - cy);
+// Whole-number distances compared squared: a distance below 14 is a square below 196.
+constexpr int squaredDistance(int x, int y, int cx, int cy) {
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy);
+}
+
+constexpr bool within(int squared, int from, int below) {
+    return squared >= from * from && squared < below * below;
 }
 
 // The start-up ticket: an outline with a notch on either side, a perforation, a few print bars
 // and a round stamp.
-bool startupDot(int x, int y) {
+constexpr bool startupDot(int x, int y) {
     const bool inTicket = x >= 10 && x <= 245 && y >= 10 && y <= 117;
     const bool inside = x >= 13 && x <= 242 && y >= 13 && y <= 114;
-    const double left = distance(x, y, 10, 64);
-    const double right = distance(x, y, 245, 64);
-    const bool notch = left < 14 || right < 14;
-    const bool notchEdge = inTicket && ((left >= 14 && left < 17) || (right >= 14 && right < 17));
+    const int left = squaredDistance(x, y, 10, 64);
+    const int right = squaredDistance(x, y, 245, 64);
+    const bool notch = within(left, 0, 14) || within(right, 0, 14);
+    const bool notchEdge = inTicket && (within(left, 14, 17) || within(right, 14, 17));
     if (!inTicket || notch) {
         return false;
     }
@@ -38,18 +43,32 @@ bool startupDot(int x, int y) {
             return true;
         }
     }
-    const double stamp = distance(x, y, 212, 64);
-    return (stamp >= 10 && stamp < 13) || stamp < 5;
+    const int stamp = squaredDistance(x, y, 212, 64);
+    return within(stamp, 10, 13) || within(stamp, 0, 5);
 }
+
+// The chunks in the order of the wire (see LogoBitmap), worked out when the program is built.
+constexpr std::array<LogoChunk, ChunkCount> startupChunks() {
+    std::array<LogoChunk, ChunkCount> chunks{};
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            if (startupDot(x, y)) {
+                chunks[y / RowsPerChunk][BytesPerRow * (y % RowsPerChunk) + x / 8] |=
+                    static_cast<uint8_t>(0x80 >> (x % 8));
+            }
+        }
+    }
+    return chunks;
+}
+
+constexpr std::array<LogoChunk, ChunkCount> StartupChunks = startupChunks();
 
 }  // namespace
 
 LogoBitmap startupLogo() {
     LogoBitmap logo;
-    for (int y = 0; y < Height; ++y) {
-        for (int x = 0; x < Width; ++x) {
-            logo.setDot(x, y, startupDot(x, y));
-        }
+    for (int n = 0; n < ChunkCount; ++n) {
+        logo.setChunk(n, StartupChunks[static_cast<size_t>(n)]);
     }
     return logo;
 }

@@ -1,5 +1,7 @@
 #include "window/grid.h"
 
+#include <algorithm>
+
 namespace tarvik {
 
 Grid::Grid(QString name, int cols, int rows, std::vector<int> colWidths, bool fixedFirstColumn,
@@ -43,6 +45,46 @@ void Grid::setCell(int col, int row, const QString& text) {
     }
     slot = text;
     cellChanged.notify(col, row);
+}
+
+template <typename Change>
+void Grid::changeRows(int first, int last, Change change) {
+    int firstChanged = rows_;
+    int lastChanged = -1;
+    for (int row = std::max(first, 0); row <= std::min(last, rows_ - 1); ++row) {
+        for (int col = 0; col < cols_; ++col) {
+            QString& slot = cells_[static_cast<size_t>(row) * static_cast<size_t>(cols_) +
+                                   static_cast<size_t>(col)];
+            if (change(slot, col, row)) {
+                firstChanged = std::min(firstChanged, row);
+                lastChanged = row;
+            }
+        }
+    }
+    if (lastChanged >= 0) {
+        cellsChanged.notify(0, firstChanged, cols_ - 1, lastChanged);
+    }
+}
+
+void Grid::fillRows(int first, int last, const std::function<QString(int col, int row)>& text) {
+    changeRows(first, last, [&text](QString& slot, int col, int row) {
+        QString value = text(col, row);
+        if (slot == value) {
+            return false;
+        }
+        slot = std::move(value);
+        return true;
+    });
+}
+
+void Grid::clearRows(int first, int last) {
+    changeRows(first, last, [](QString& slot, int, int) {
+        if (slot.isEmpty()) {
+            return false;
+        }
+        slot.clear();
+        return true;
+    });
 }
 
 void Grid::select(int col, int row) {

@@ -23,6 +23,11 @@ class Grid : public Control {
     // Out-of-range cells read as empty and ignore writes, so no caller can write past the grid.
     const QString& cell(int col, int row) const;
     void setCell(int col, int row, const QString& text);
+    // Sets every cell of rows `first` to `last` to text(col, row) and announces the changes
+    // once, by cellsChanged, instead of one cellChanged a cell. Rows outside the grid are left.
+    void fillRows(int first, int last, const std::function<QString(int col, int row)>& text);
+    // Empties every cell of rows `first` to `last`, announced the same way.
+    void clearRows(int first, int last);
     bool contains(int col, int row) const {
         return col >= 0 && col < cols_ && row >= 0 && row < rows_;
     }
@@ -45,9 +50,16 @@ class Grid : public Control {
 
     // One cell changed; `changed` (from Control) means anything else did.
     Signal<int, int> cellChanged;
+    // Cells changed within the columns firstCol to lastCol of the rows firstRow to lastRow.
+    Signal<int, int, int, int> cellsChanged;
     Signal<> selectionChanged;
 
   private:
+    // Runs change(cell, col, row) on the cells of the rows; it tells whether it changed the
+    // cell. The rows that changed are announced once.
+    template <typename Change>
+    void changeRows(int first, int last, Change change);
+
     int cols_;
     int rows_;
     std::vector<int> colWidths_;

@@ -645,6 +645,38 @@ TEST(LogoButtons, StartupPictureIsAPlainLogoOfDots) {
     EXPECT_LT(dots, Width * Height / 2);
 }
 
+// The ticket's parts, each at a dot that only it decides: worked out when the program is built,
+// the shape must stay the one drawn with the distances themselves.
+TEST(LogoButtons, StartupPictureIsTheTicket) {
+    struct Spot {
+        int x, y;
+        bool printed;
+        const char* part;
+    };
+    const Spot spots[] = {
+        {9, 30, false, "outside"},
+        {10, 10, true, "outline"},
+        {10, 64, false, "left notch"},
+        {23, 64, false, "notch, just inside"},
+        {24, 64, true, "notch edge"},
+        {231, 64, true, "right notch edge"},
+        {232, 64, false, "right notch"},
+        {100, 40, true, "print bar"},
+        {100, 50, false, "between bars"},
+        {182, 18, true, "perforation"},
+        {182, 24, false, "perforation gap"},
+        {212, 64, true, "stamp centre"},
+        {217, 64, false, "inside the stamp ring"},
+        {222, 64, true, "stamp ring"},
+        {212, 77, false, "outside the stamp ring"},
+    };
+    const LogoBitmap logo = startupLogo();
+    for (const Spot& s : spots) {
+        EXPECT_EQ(logo.dot(s.x, s.y), s.printed) << s.part;
+    }
+    EXPECT_EQ(logo.dotCount(), 6203);
+}
+
 // --- Picture files ------------------------------------------------------------------------
 
 class LogoPictureTest : public ::testing::Test {
