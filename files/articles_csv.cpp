@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <algorithm>
 
 #include "files/atomic_file.h"
+#include "files/csv_lines.h"
 #include "files/regular_file.h"
 #include "link/cp1251.h"
 #include "link/encodings.h"
@@ -33,8 +35,12 @@ QString plain(const QString& text, QChar separator) {
     return text.contains(separator) || text.contains(Quote) ? quoted(text) : text;
 }
 
-QString unquoted(QString field) {
-    if (!field.isEmpty() && field.startsWith(Quote) && field.endsWith(Quote)) {
+QString unquoted(QStringView raw) {
+    QString field = raw.toString();
+    if (!raw.contains(Quote)) {
+        return field;
+    }
+    if (field.startsWith(Quote) && field.endsWith(Quote)) {
         field = field.mid(1, field.size() - 2);
     }
     if (field.size() > 1) {
@@ -47,6 +53,9 @@ QString unquoted(QString field) {
 // characters below 0x20. The printer keeps none of them in a name (its read drops them), and a
 // line break would end the line; so the file never holds one, and what is saved loads back.
 QString fileText(const QString& text) {
+    if (std::none_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x20; })) {
+        return text;
+    }
     QString kept;
     kept.reserve(text.size());
     for (const QChar ch : text) {
@@ -68,36 +77,6 @@ QString tooLongText(int line) {
         .arg(ArticlesCsvMaxLineLength);
 }
 
-// Reads line number `number`, ended by CR LF, LF or CR; false at the end of the input. A line
-// longer than ArticlesCsvMaxLineLength is refused as soon as the bound is passed, so that a file
-// without line ends is never read whole.
-bool readLine(QIODevice& in, QByteArray& line, int number) {
-    line.clear();
-    char ch = 0;
-    bool any = false;
-    while (in.getChar(&ch)) {
-        any = true;
-        if (ch == '\n') {
-            return true;
-        }
-        if (ch == '\r') {
-            char next = 0;
-            if (in.peek(&next, 1) == 1 && next == '\n') {
-                in.getChar(&next);
-            }
-            return true;
-        }
-        if (line.size() == ArticlesCsvMaxLineLength) {
-            throw PlatformError(tooLongText(number));
-        }
-        line.append(ch);
-    }
-    if (!in.atEnd()) {
-        throw PlatformError(in.errorString());
-    }
-    return any;
-}
-
 bool startsWithTaxDigit(const QString& text) {
     return !text.isEmpty() && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('8');
 }
@@ -105,46 +84,57 @@ bool startsWithTaxDigit(const QString& text) {
 }  // namespace
 
 QByteArray articlesCsvBytes(const Grid& sgArticles, QChar separator) {
-    QByteArray bytes;
+    // The whole file as one text, converted once at the end.
+    QString text;
+    text.reserve(ArticleCount * 64);
     // The tax field is quoted like the name, its quotes doubled too: a typed tax cell holds one
     // letter, but a loaded one may hold any text, and an odd quote would swallow the fields
     // behind it on the next load.
     for (int r = 1; r <= ArticleCount; ++r) {
         const auto cell = [&sgArticles, r](int c) { return fileText(sgArticles.cell(c, r)); };
-        const QString line = plain(cell(0), separator) + separator + quoted(cell(1)) + separator +
-                             plain(cell(2), separator) + separator + quoted(cell(3)) + separator +
-                             plain(cell(4), separator) + separator + plain(cell(5), separator);
+        const qsizetype lineStart = text.size();
+        text += plain(cell(0), separator);
+        text += separator;
+        text += quoted(cell(1));
+        text += separator;
+        text += plain(cell(2), separator);
+        text += separator;
+        text += quoted(cell(3));
+        text += separator;
+        text += plain(cell(4), separator);
+        text += separator;
+        text += plain(cell(5), separator);
         // A line the load would refuse is not written either.
-        if (line.size() > ArticlesCsvMaxLineLength) {
+        if (text.size() - lineStart > ArticlesCsvMaxLineLength) {
             throw PlatformError(
                 QStringLiteral("Artikal %1 ne moze da se upise u fajl: njegov red bi imao vise od "
                                "%2 znakova, a toliki red ne moze da se ucita.")
                     .arg(r)
                     .arg(ArticlesCsvMaxLineLength));
         }
-        bytes.append(toCp1251(line + QStringLiteral("\r\n")));
+        text += QLatin1String("\r\n");
     }
-    return bytes;
+    return toCp1251(text);
 }
 
-QStringList csvFields(const QString& line, int count, QChar separator) {
+QStringList csvFields(QStringView line, int count, QChar separator) {
+    // A field is the text between separators outside quotes, as it stands in the line.
     QStringList fields;
-    QString current;
     bool inQuotes = false;
-    for (const QChar ch : line) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar ch = line[i];
         if (ch == Quote) {
             inQuotes = !inQuotes;
         } else if (ch == separator && !inQuotes) {
-            fields.append(unquoted(current));
-            current.clear();
+            fields.append(unquoted(line.mid(start, i - start)));
+            start = i + 1;
             if (fields.size() == count) {
                 return fields;
             }
-            continue;
         }
-        current.append(ch);
     }
-    fields.append(unquoted(current));
+    fields.append(unquoted(line.mid(start)));
     while (fields.size() < count) {
         fields.append(QString());
     }
@@ -152,11 +142,17 @@ QStringList csvFields(const QString& line, int count, QChar separator) {
 }
 
 int loadArticlesCsv(QIODevice& in, Grid& sgArticles, QChar separator) {
+    const CsvLines read = readCsvLines(in, ArticleCount, ArticlesCsvMaxLineLength);
+    // One conversion for the file: one byte a character, so each line stands at the same place
+    // in the text as in the bytes.
+    const qsizetype used =
+        read.lines.empty() ? 0 : read.lines.back().start + read.lines.back().length;
+    const QString text = fromCp1251(read.bytes.first(used));
     int row = 0;
-    QByteArray bytes;
-    while (row < ArticleCount && readLine(in, bytes, row + 1)) {
+    for (const CsvLines::Line& line : read.lines) {
         ++row;
-        const QStringList fields = csvFields(fromCp1251(bytes), 4, separator);
+        const QStringList fields =
+            csvFields(QStringView(text).mid(line.start, line.length), 4, separator);
         for (int c = 0; c < 4; ++c) {
             sgArticles.setCell(c, row, fileText(fields[c]));
         }
@@ -170,6 +166,13 @@ int loadArticlesCsv(QIODevice& in, Grid& sgArticles, QChar separator) {
             sgArticles.setCell(3, row,
                                *index <= 8 ? TaxLetters()[static_cast<size_t>(*index)] : QString());
         }
+    }
+    // The rows before the line that stopped the reading are filled.
+    if (read.tooLong) {
+        throw PlatformError(tooLongText(row + 1));
+    }
+    if (!read.deviceError.isEmpty()) {
+        throw PlatformError(read.deviceError);
     }
     return row;
 }

@@ -4,6 +4,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include "records/record_context.h"
 #include "window/grid.h"
@@ -30,7 +31,7 @@ QByteArray articlesCsvBytes(const Grid& sgArticles, QChar separator);
 // The first `count` fields of a line, extracted as the load reads them: a double quote flips the
 // inside-quotes state, a separator outside quotes ends a field, an outer pair of quotes is
 // removed and doubled quotes inside become one.
-QStringList csvFields(const QString& line, int count, QChar separator);
+QStringList csvFields(QStringView line, int count, QChar separator);
 
 // Loads up to 3000 lines into columns 0 to 3 of rows 1, 2, ...; returns the number of lines read.
 // A field ends at a NUL, and other control characters below 0x20 are dropped, as the printer

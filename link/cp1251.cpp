@@ -54,20 +54,26 @@ QString fromCp1251(char byte) {
 }
 
 QString fromCp1251(const QByteArray& bytes) {
-    QString text;
-    text.reserve(bytes.size());
+    if (bytes.isEmpty()) {
+        return {};
+    }
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
     for (const char byte : bytes) {
         const auto value = static_cast<unsigned char>(byte);
-        text.append(QChar(value < 0x80 ? char16_t(value) : HighHalf[value - 0x80]));
+        *out++ = value < 0x80 ? char16_t(value) : HighHalf[value - 0x80];
     }
     return text;
 }
 
 QByteArray toCp1251(const QString& text) {
-    QByteArray bytes;
-    bytes.reserve(text.size());
+    if (text.isEmpty()) {
+        return {};
+    }
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
     for (const QChar ch : text) {
-        bytes.append(byteOf(ch).value_or('?'));
+        *out++ = byteOf(ch).value_or('?');
     }
     return bytes;
 }

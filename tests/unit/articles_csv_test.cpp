@@ -355,8 +355,7 @@ TEST(ArticlesCsvLoad, OnlyARegularFileIsOpened) {
         {fifo, QStringLiteral("to je cev (FIFO), a ne obican fajl")},
         {QStringLiteral("/dev/zero"), QStringLiteral("to je uredjaj, a ne obican fajl")},
         {t.dir.path(), QStringLiteral("to je folder, a ne obican fajl")},
-        {t.path("missing.csv"),
-         QStringLiteral("fajl ne moze da se otvori (fajl ne postoji)")},
+        {t.path("missing.csv"), QStringLiteral("fajl ne moze da se otvori (fajl ne postoji)")},
     };
     g.select(2, 40);
     for (const Case& c : cases) {
@@ -406,6 +405,23 @@ TEST(ArticlesCsvLoad, ALineLongerThanAnyArticleLineStopsTheLoadWithoutReadingOn)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_THROW(loadArticlesCsv(file, g, QLatin1Char(';')), PlatformError);
         EXPECT_LE(file.pos(), good.size() + ArticlesCsvMaxLineLength + 1);
+    }
+}
+
+// The load reads the file a few lines at a time: a line end split between two reads (the CR of
+// a line of the longest length in one, its LF in the next) is one line end all the same.
+TEST(ArticlesCsvLoad, ALineEndSplitBetweenReadsIsOneLineEnd) {
+    const QByteArray longest = "1;\"" + QByteArray(ArticlesCsvMaxLineLength - 8, 'c') + "\";3;2";
+    ASSERT_EQ(longest.size(), ArticlesCsvMaxLineLength);
+    for (const char* end : {"\r\n", "\r", "\n"}) {
+        CsvFixture t;
+        auto& g = t.f.w.sgArticles;
+        t.load(longest + end + longest + end + "3;\"C\";3;0" + end + "4;\"D\";4;0");
+        EXPECT_TRUE(t.f.dialogs.errors.empty()) << end;
+        EXPECT_EQ(g.cell(1, 2).size(), ArticlesCsvMaxLineLength - 8) << end;
+        EXPECT_EQ(g.cell(1, 3), QStringLiteral("C")) << end;
+        EXPECT_EQ(g.cell(1, 4), QStringLiteral("D")) << end;
+        EXPECT_EQ(g.cell(2, 5), QStringLiteral("0,00")) << end << ": no empty line in between";
     }
 }
 
