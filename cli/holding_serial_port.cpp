@@ -41,6 +41,10 @@ QByteArray HoldingSerialPort::readAll() {
     return wire_.readAll();
 }
 
+void HoldingSerialPort::readInto(QByteArray& held) {
+    wire_.readInto(held);
+}
+
 void HoldingSerialPort::holdNextWrite(std::function<void()> held) {
     held_ = std::move(held);
 }

@@ -213,8 +213,29 @@ std::optional<long long> StrToInt(const QString& text) {
     return negative ? -value : value;
 }
 
+QString HundredthsText(uint64_t hundredths, QChar decimalSeparator) {
+    // Below 10^13 hundredths the value has at most 13 digits, which the general form at 15
+    // significant digits shows exactly, without an exponent: the same text from the digits.
+    constexpr uint64_t ExactBelow = 10'000'000'000'000ULL;
+    if (hundredths >= ExactBelow) {
+        return FloatToStr(static_cast<double>(hundredths) / 100.0, decimalSeparator);
+    }
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, hundredths / 100).ptr;
+    QString text = QString::fromLatin1(digits, end - digits);
+    const auto cents = static_cast<int>(hundredths % 100);
+    if (cents != 0) {
+        text += decimalSeparator;
+        text += QChar(u'0' + cents / 10);
+        if (cents % 10 != 0) {
+            text += QChar(u'0' + cents % 10);
+        }
+    }
+    return text;
+}
+
 QString AmountText(uint64_t hundredths, QChar decimalSeparator) {
-    QString text = FloatToStr(static_cast<double>(hundredths) / 100.0, decimalSeparator);
+    QString text = HundredthsText(hundredths, decimalSeparator);
     if (hundredths % 100 == 0) {
         text += decimalSeparator;
         text += QStringLiteral("00");

@@ -47,6 +47,8 @@ std::optional<double> StrToFloat(const QString& text, QChar decimalSeparator);
 // Whole-number parsing (optional sign, decimal digits, blanks around).
 std::optional<long long> StrToInt(const QString& text);
 
+// FloatToStr(hundredths / 100.0): written from the whole number where that is exact.
+QString HundredthsText(uint64_t hundredths, QChar decimalSeparator);
 QString AmountText(uint64_t hundredths, QChar decimalSeparator);
 int TaxLetterIndex(const QString& text);
 

@@ -76,13 +76,26 @@ bool passes(const ReplyRoute& route, std::span<const uint8_t> rx) {
     return false;
 }
 
-const ReplyRoute* routeOf(uint8_t code) {
-    for (const ReplyRoute& route : Routes) {
-        if (route.family ? (code & 0xF0) == route.code : code == route.code) {
-            return &route;
+// The route of every code, looked up once when the program is built: the first route that
+// takes the code, or none (-1).
+constexpr std::array<int8_t, 256> RouteOfCode = [] {
+    std::array<int8_t, 256> index{};
+    for (int code = 0; code < 256; ++code) {
+        index[static_cast<size_t>(code)] = -1;
+        for (size_t r = 0; r < Routes.size(); ++r) {
+            const ReplyRoute& route = Routes[r];
+            if (route.family ? (code & 0xF0) == route.code : code == route.code) {
+                index[static_cast<size_t>(code)] = static_cast<int8_t>(r);
+                break;
+            }
         }
     }
-    return nullptr;
+    return index;
+}();
+
+const ReplyRoute* routeOf(uint8_t code) {
+    const int8_t route = RouteOfCode[code];
+    return route < 0 ? nullptr : &Routes[static_cast<size_t>(route)];
 }
 
 // A frame of `length` bytes with FrameEnd last.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -26,6 +27,12 @@ class ReceiveBuffer {
     // Payload offset k of the frame in the buffer.
     uint8_t payload(int offset) const { return (*this)[offset + 4]; }
     void clear() { bytes_.fill(0); }
+    // Elements 1, 2, ... hold `frame` (as far as the buffer reaches), the others 0.
+    void assign(std::span<const uint8_t> frame) {
+        const size_t n = frame.size() < bytes_.size() ? frame.size() : bytes_.size();
+        std::copy_n(frame.begin(), n, bytes_.begin());
+        std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(n), bytes_.end(), uint8_t{0});
+    }
     // Zeroes the elements from `element` on.
     void clearFrom(int element) {
         for (int i = element < 1 ? 1 : element; i <= Size; ++i) {

@@ -75,6 +75,10 @@ int articleReadNumber(const QByteArray& frame) {
 
 constexpr int ArticleNumbers = 3000;
 
+std::span<const uint8_t> bytesOf(const QByteArray& bytes) {
+    return {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())};
+}
+
 }  // namespace
 
 const TransactionEngine::ReplyHandler* TransactionEngine::handlerFor(uint8_t code) const {
@@ -231,7 +235,7 @@ void TransactionEngine::offerCancel() {
 }
 
 void TransactionEngine::ComPortRxChar(int /*count*/) {
-    held_.append(port_.readAll());
+    port_.readInto(held_);
     if (!held_.isEmpty() && static_cast<uint8_t>(held_[0]) != FrameStart) {
         showJunk();
     }
@@ -259,9 +263,7 @@ void TransactionEngine::takeFrames() {
     const QByteArray echo = echoPossible ? inFlight_.frame : QByteArray();
     splitFrames(
         held_, [this](const QByteArray& frame) { dispatch(frame); },
-        [this](const QByteArray& bytes) { discard(bytes); },
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(echo.constData()),
-                                 static_cast<size_t>(echo.size())));
+        [this](const QByteArray& bytes) { discard(bytes); }, bytesOf(echo));
 }
 
 void TransactionEngine::discard(const QByteArray& bytes) {
@@ -273,8 +275,7 @@ void TransactionEngine::discard(const QByteArray& bytes) {
 // is the unsolicited 0x96, or is a refusal while nothing is in flight; anything else, and
 // everything before the barrier's answer, is discarded.
 void TransactionEngine::dispatch(const QByteArray& frame) {
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(frame.constData()),
-                                         static_cast<size_t>(frame.size()));
+    const std::span<const uint8_t> bytes = bytesOf(frame);
     const auto code = recogniseReply(bytes);
     const ReplyHandler* handler = code ? handlerFor(*code) : nullptr;
     if (handler == nullptr) {
@@ -350,11 +351,8 @@ void TransactionEngine::onBarrierAnswer() {
 
 void TransactionEngine::runHandler(const ReplyHandler& handler, const QByteArray& frame,
                                    uint8_t code) {
-    RxBuffer.clear();
     RxCount = static_cast<int>(frame.size());
-    for (int i = 0; i < RxCount; ++i) {
-        RxBuffer.set(i + 1, static_cast<uint8_t>(frame[i]));
-    }
+    RxBuffer.assign(bytesOf(frame));
     try {
         handler(code);
     } catch (...) {
@@ -369,11 +367,8 @@ void TransactionEngine::runHandler(const ReplyHandler& handler, const QByteArray
 
 // RxBuffer and RxCount show the frame being assembled.
 void TransactionEngine::mirrorHeldBytes() {
-    RxBuffer.clear();
     RxCount = static_cast<int>(std::min<qsizetype>(held_.size(), ReceiveBuffer::Size));
-    for (int i = 0; i < RxCount; ++i) {
-        RxBuffer.set(i + 1, static_cast<uint8_t>(held_[i]));
-    }
+    RxBuffer.assign(bytesOf(held_).first(static_cast<size_t>(RxCount)));
 }
 
 void TransactionEngine::tellRecord(uint8_t code, TransferOutcome outcome) {

@@ -39,4 +39,8 @@ QByteArray AnySerialPort::readAll() {
     return wire().readAll();
 }
 
+void AnySerialPort::readInto(QByteArray& held) {
+    wire().readInto(held);
+}
+
 }  // namespace tarvik

@@ -16,6 +16,7 @@ class AnySerialPort : public SerialPort {
     bool isOpen() const override;
     QString write(const QByteArray& bytes) override;
     QByteArray readAll() override;
+    void readInto(QByteArray& held) override;
 
   private:
     SerialPort& wire() { return *current_; }

@@ -36,15 +36,17 @@ QString dropEmptyBrackets(const QString& format) {
 }  // namespace
 
 QtRegional::QtRegional(QLocale locale)
-    : locale_(std::move(locale)), longTimeFormat_(timeFormatWithoutZone(locale_)) {}
+    : locale_(std::move(locale)),
+      decimalSeparator_(locale_.decimalPoint().isEmpty() ? QChar(u'.')
+                                                         : locale_.decimalPoint().front()),
+      longTimeFormat_(timeFormatWithoutZone(locale_)) {}
 
 QChar QtRegional::decimalSeparator() const {
-    const QString point = locale_.decimalPoint();
-    return point.isEmpty() ? QChar(u'.') : point.front();
+    return decimalSeparator_;
 }
 
 QChar QtRegional::listSeparator() const {
-    return decimalSeparator() == u',' ? QChar(u';') : QChar(u',');
+    return decimalSeparator_ == u',' ? QChar(u';') : QChar(u',');
 }
 
 QString QtRegional::shortDate(QDate date) const {

@@ -7,7 +7,8 @@
 
 namespace tarvik {
 
-// The user's regional settings from the system locale.
+// The user's regional settings from the system locale. The separators and the time format are
+// read once, when it is made: Qt reads the system locale once on Linux.
 class QtRegional : public Regional {
   public:
     explicit QtRegional(QLocale locale = systemLocale());
@@ -23,6 +24,7 @@ class QtRegional : public Regional {
 
   private:
     QLocale locale_;
+    QChar decimalSeparator_;
     QString longTimeFormat_;
 };
 

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include "platform/port_error_text.h"
+#include "platform/read_waiting.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -125,6 +126,10 @@ QString QtSerialPort::write(const QByteArray& bytes) {
 
 QByteArray QtSerialPort::readAll() {
     return port_.readAll();
+}
+
+void QtSerialPort::readInto(QByteArray& held) {
+    appendWaiting(port_, held);
 }
 
 // Offers the bytes still waiting to the line until it has taken them all.

@@ -20,6 +20,7 @@ class QtSerialPort : public SerialPort {
     bool isOpen() const override;
     QString write(const QByteArray& bytes) override;
     QByteArray readAll() override;
+    void readInto(QByteArray& held) override;
 
     QSerialPort& device() { return port_; }
 

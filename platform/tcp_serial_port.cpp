@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "platform/port_error_text.h"
+#include "platform/read_waiting.h"
 
 namespace tarvik {
 
@@ -97,6 +98,10 @@ QString TcpSerialPort::write(const QByteArray& bytes) {
 
 QByteArray TcpSerialPort::readAll() {
     return socket_.readAll();
+}
+
+void TcpSerialPort::readInto(QByteArray& held) {
+    appendWaiting(socket_, held);
 }
 
 void TcpSerialPort::onDisconnected() {

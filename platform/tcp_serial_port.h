@@ -25,6 +25,7 @@ class TcpSerialPort : public SerialPort {
     bool isOpen() const override;
     QString write(const QByteArray& bytes) override;
     QByteArray readAll() override;
+    void readInto(QByteArray& held) override;
 
   private:
     void onDisconnected();

@@ -56,6 +56,14 @@ QByteArray TracedSerialPort::readAll() {
     return piece;
 }
 
+void TracedSerialPort::readInto(QByteArray& held) {
+    const qsizetype before = held.size();
+    wire_.readInto(held);
+    if (trace_.active() && held.size() > before) {
+        traceReceived(held.mid(before));
+    }
+}
+
 // Traced frame by frame, cut as the engine cuts them.
 void TracedSerialPort::traceReceived(const QByteArray& piece) {
     pending_ += piece;

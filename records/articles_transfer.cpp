@@ -212,6 +212,7 @@ void ArticlesTransfer::onArticleReply() {
     // Only rows 1 to 3000 are articles; any other number ends the read with nothing filled.
     if (isArticleNumber(n)) {
         QByteArray name;
+        name.reserve(ArticleNameLength);
         for (int i = 0; i < ArticleNameLength; ++i) {
             const uint8_t byte = rx.payload(NameOffset + i);
             if (byte == 0x00) {
@@ -252,8 +253,7 @@ void ArticlesTransfer::onArticleSalesReply() {
     Grid& grid = w.sgArticles;
     grid.setCell(4, n, QString::number(bytes2long(rx, at(SoldOffset))));
     grid.setCell(5, n,
-                 FloatToStr(static_cast<double>(bytes2ttl(rx, at(AmountOffset))) / 100.0,
-                            c_.regional.decimalSeparator()));
+                 HundredthsText(bytes2ttl(rx, at(AmountOffset)), c_.regional.decimalSeparator()));
     ++n;
     ++articlesRead_;
     engine.clearRxBuffer();

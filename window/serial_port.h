@@ -18,6 +18,9 @@ class SerialPort {
     // Writes the bytes; returns the empty text on success, else the port's error text.
     virtual QString write(const QByteArray& bytes) = 0;
     virtual QByteArray readAll() = 0;
+    // Appends the waiting bytes to `held`. The engine keeps one buffer for the bytes it has not
+    // taken yet; a port that reads straight into it makes no new array for each piece.
+    virtual void readInto(QByteArray& held) { held.append(readAll()); }
 
     // Bytes are waiting (argument: how many).
     std::function<void(int)> onReceive;

@@ -9,29 +9,49 @@
 namespace tarvik {
 namespace {
 
-TEST(QtTimerTest, EnablingARunningTimerDoesNotRestartItsPeriod) {
-    QtTimerFactory factory;
-    std::unique_ptr<Timer> probe = factory.createTimer();
-    std::unique_ptr<Timer> reference = factory.createTimer();
-    QStringList order;
-    probe->setInterval(400);
-    reference->setInterval(600);
-    probe->onTick = [&] {
-        order << QStringLiteral("probe");
-        probe->disable();
+// A probe of 400 ms races a reference of 600 ms. Enabled again midway (at 300 ms), the running
+// probe keeps its period and ticks first; disabled and enabled again (the reply timer's restart
+// for each request), it starts its whole period anew, ticks at 700 ms behind the reference, and
+// its old tick never comes.
+TEST(QtTimerTest, EnablingARunningTimerKeepsItsPeriodARestartBeginsANewOne) {
+    struct Case {
+        const char* midway;
+        bool restart;
+        QStringList order;
     };
-    reference->onTick = [&] {
-        order << QStringLiteral("reference");
-        reference->disable();
+    const Case cases[] = {
+        {"enabled again", false, {QStringLiteral("probe"), QStringLiteral("reference")}},
+        {"restarted", true, {QStringLiteral("reference"), QStringLiteral("probe")}},
     };
-    probe->enable();
-    reference->enable();
-    // Enabled again midway: a restart would move its tick from 400 ms to 700 ms, behind the
-    // reference at 600 ms.
-    QTimer::singleShot(300, [&] { probe->enable(); });
+    for (const Case& c : cases) {
+        QtTimerFactory factory;
+        std::unique_ptr<Timer> probe = factory.createTimer();
+        std::unique_ptr<Timer> reference = factory.createTimer();
+        QStringList order;
+        probe->setInterval(400);
+        reference->setInterval(600);
+        probe->onTick = [&] {
+            order << QStringLiteral("probe");
+            probe->disable();
+        };
+        reference->onTick = [&] {
+            order << QStringLiteral("reference");
+            reference->disable();
+        };
+        probe->enable();
+        reference->enable();
+        QTimer::singleShot(300, [&] {
+            if (c.restart) {
+                probe->disable();
+            }
+            probe->enable();
+        });
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 5000));
-    EXPECT_EQ(order, (QStringList{QStringLiteral("probe"), QStringLiteral("reference")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 5000)) << c.midway;
+        EXPECT_EQ(order, c.order) << c.midway;
+        QTest::qWait(500);
+        EXPECT_EQ(order.size(), 2) << c.midway << ": each ticked once";
+    }
 }
 
 TEST(QtTimerTest, RepeatsUntilDisabled) {

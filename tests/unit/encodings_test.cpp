@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <clocale>
 #include <string>
+#include <vector>
 
 #include "link/cp1251.h"
 
@@ -85,6 +86,25 @@ TEST(Encodings, AmountTextInBothSeparators) {
     for (const Case& c : cases) {
         EXPECT_EQ(AmountText(c.hundredths, QLatin1Char(',')), QLatin1String(c.comma));
         EXPECT_EQ(AmountText(c.hundredths, QLatin1Char('.')), QLatin1String(c.point));
+    }
+}
+
+// The hundredths are written from their digits where the general form of their value is exact,
+// and must give its text there: every value up to 1000,00 and values on both sides of the bound.
+TEST(Encodings, HundredthsTextIsTheGeneralFormOfTheValue) {
+    const QChar comma(QLatin1Char(','));
+    std::vector<uint64_t> values;
+    for (uint64_t h = 0; h <= 100000; ++h) {
+        values.push_back(h);
+    }
+    for (const uint64_t around : {429496729599ULL, 999999999999ULL, 9999999999999ULL,
+                                  10000000000000ULL, 123456789012345ULL}) {
+        for (uint64_t h = around - 101; h <= around + 101; ++h) {
+            values.push_back(h);
+        }
+    }
+    for (const uint64_t h : values) {
+        ASSERT_EQ(HundredthsText(h, comma), FloatToStr(static_cast<double>(h) / 100.0, comma)) << h;
     }
 }
 
