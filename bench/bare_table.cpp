@@ -25,7 +25,7 @@ int main(int argc, char* argv[]) {
         table.setItem(r, 5, new QTableWidgetItem(zero));
     }
     table.resize(800, 594);
-    tarvik::bench::ExitAfterFirstPaint exit(table);
+    const tarvik::bench::FirstPaintWatch watch(table, tarvik::bench::exitWhenDone());
     table.show();
     return app.exec();
 }

@@ -32,6 +32,11 @@ class CountingSerialPort : public SerialPort {
         read += bytes.size();
         return bytes;
     }
+    void readInto(QByteArray& held) override {
+        const qsizetype before = held.size();
+        inner_.readInto(held);
+        read += held.size() - before;
+    }
 
     long long written = 0;
     long long read = 0;

@@ -45,7 +45,7 @@ median() {
     awk -v c="$2" -v f="$3" '$1 == c { print $f }' "$1" | sort -n |
         awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : 0 }'
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 verdict() {  # verdict RATIO LIMIT: met when RATIO <= LIMIT
     awk -v r="$1" -v l="$2" 'BEGIN { print (r <= l ? "met" : "NOT met") }'
 }
@@ -57,8 +57,10 @@ instructions_between() {  # instructions_between ZERO DUMP COMMAND...
     rm -f "$work"/cg.*
     valgrind --tool=callgrind --callgrind-out-file="$work/cg.%p" --zero-before="$zero" \
         --dump-before="$dump" "$@" > /dev/null 2> "$work/cg.log"
-    # The first dump after the zero is the stretch between the two.
-    grep -h '^summary:' $(ls "$work"/cg.*.[0-9]* | sort -t. -k3 -n) | sed -n 1p | awk '{ print $2 }'
+    # The stretch between the two is the last dump (the zero comes before the last call only).
+    local last
+    last=$(ls "$work"/cg.*.* | awk -F. '{ print $NF, $0 }' | sort -n | tail -1 | cut -d' ' -f2)
+    grep -h '^summary:' "$last" | awk '{ print $2 }'
 }
 # Instructions of a whole program run.
 instructions_of() {
@@ -77,7 +79,7 @@ syscalls_per_exchange() {  # syscalls_per_exchange REQUEST_CODES_REGEX COMMAND..
         /resumed>/ || /^[0-9]+ +(---|\+\+\+)/ { next }
         { line[++n] = $0 }
         $0 ~ ("write\\([0-9]+, \"\\\\x5f\\\\x(" codes ")\\\\x02") { if (!first) first = n; last = n; requests++ }
-        END { printf "%.2f\n", requests > 1 ? (last - first) / (requests - 1) : 0 }' "$work/strace"
+        END { printf "%.2f\n", (requests > 1 ? (last - first) / (requests - 1) : 0) }' "$work/strace"
 }
 
 echo "side-by-side run, $(date -u +%F), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -96,9 +98,9 @@ cpu_cli=$(awk -v a="$(median "$work/unpaced" 2 4)" -v i="$(median "$work/unpaced
     'BEGIN { printf "%.1f", (a - i) / 6000 }')
 cpu_window=$(awk '$1 == 4 { print $7 / $5 }' "$work/unpaced" | sort -n |
     awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] }')
-ir_cli=$(instructions_between 'tarvik::ArticlesTransfer::btnAReadClick*' \
-    'tarvik::cli::PrinterJob::endStep*' "$cli" --quiet --port "$port" articles-read "$work/a.csv")
-ir_window=$(instructions_between 'tarvik::ArticlesTransfer::btnAReadClick*' \
+ir_cli=$(instructions_between 'tarvik::ArticlesTransfer::btnAReadClick()' \
+    'tarvik::cli::PrinterJob::endStep()' "$cli" --quiet --port "$port" articles-read "$work/a.csv")
+ir_window=$(instructions_between 'tarvik::ArticlesTransfer::btnAReadClick()' \
     'tarvik_bench_read_ended' "$b/window_transfer" "$port" articles)
 stop_sims
 echo
@@ -154,8 +156,8 @@ echo "   libraries: command line $(ldd "$cli" | wc -l), bare $(ldd "$b/bare_seri
 
 # --- 4. Instructions per exchange of the command line's article read, paced.
 start_sim --paced
-ir_paced=$(instructions_between 'tarvik::ArticlesTransfer::btnAReadClick*' \
-    'tarvik::cli::PrinterJob::endStep*' "$cli" --quiet --port "$port" articles-read "$work/a.csv")
+ir_paced=$(instructions_between 'tarvik::ArticlesTransfer::btnAReadClick()' \
+    'tarvik::cli::PrinterJob::endStep()' "$cli" --quiet --port "$port" articles-read "$work/a.csv")
 stop_sims
 echo
 echo "4. command line article read, paced: $((ir_paced / 6000)) instructions per exchange" \

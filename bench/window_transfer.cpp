@@ -10,9 +10,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <cstdio>
+#include <memory>
 
 #include "app/application_setup.h"
 #include "app/main_window.h"
+#include "bench/first_paint.h"
 #include "form/main_form.h"
 #include "platform/any_serial_port.h"
 #include "platform/frame_trace.h"
@@ -62,11 +64,14 @@ int main(int argc, char* argv[]) {
     tarvik::MainForm form(tarvik::Platform{port, timers, dialogs, regional});
     trace.watch(QString(), form.engine);
     tarvik::MainWindow window(form, QString::fromLocal8Bit(argv[1]));
+    // The read starts once the window is on screen and settled, as a person's click would.
+    auto paint = std::make_unique<tarvik::bench::FirstPaintWatch>(window);
     window.show();
 
     tarvik::MainWindowState& w = form.w;
     using tarvik::testing::waitForCondition;
-    waitForCondition([&] { return !w.Form1.caption().isEmpty(); }, 5000);
+    waitForCondition([&] { return !w.Form1.caption().isEmpty() && paint->painted(); }, 5000);
+    paint.reset();
     // The port given to the window comes first in its chooser and is chosen, as with --port.
     w.BtnCom.click();
     w.BtnServiceMode.click();
@@ -76,6 +81,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "the printer did not enter service mode\n");
         return 3;
     }
+    // The lamps go out and the status line clears before the read starts.
+    waitForCondition([] { return false; }, 600);
     tarvik::Button* read = &w.btnARead;
     if (range) {
         const bool reports = kind == QLatin1String("reports");
