@@ -213,28 +213,46 @@ std::optional<long long> StrToInt(const QString& text) {
     return negative ? -value : value;
 }
 
+namespace {
+
+// Below 10^13 hundredths the value has at most 13 digits, which the general form at 15
+// significant digits shows exactly, without an exponent: the same text from the digits.
+constexpr uint64_t ExactBelow = 10'000'000'000'000ULL;
+
+// The whole part, the mark and the cents of an exact amount, in one go: two cents always, or
+// as the general form writes them (none for whole amounts, no trailing zero).
+QString digitsText(uint64_t hundredths, QChar decimalSeparator, bool allCents) {
+    char16_t text[24];
+    char whole[20];
+    const char* end = std::to_chars(whole, whole + sizeof whole, hundredths / 100).ptr;
+    qsizetype n = 0;
+    for (const char* d = whole; d != end; ++d) {
+        text[n++] = static_cast<char16_t>(*d);
+    }
+    const auto cents = static_cast<int>(hundredths % 100);
+    if (allCents || cents != 0) {
+        text[n++] = decimalSeparator.unicode();
+        text[n++] = static_cast<char16_t>(u'0' + cents / 10);
+        if (allCents || cents % 10 != 0) {
+            text[n++] = static_cast<char16_t>(u'0' + cents % 10);
+        }
+    }
+    return QString(reinterpret_cast<const QChar*>(text), n);
+}
+
+}  // namespace
+
 QString HundredthsText(uint64_t hundredths, QChar decimalSeparator) {
-    // Below 10^13 hundredths the value has at most 13 digits, which the general form at 15
-    // significant digits shows exactly, without an exponent: the same text from the digits.
-    constexpr uint64_t ExactBelow = 10'000'000'000'000ULL;
     if (hundredths >= ExactBelow) {
         return FloatToStr(static_cast<double>(hundredths) / 100.0, decimalSeparator);
     }
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, hundredths / 100).ptr;
-    QString text = QString::fromLatin1(digits, end - digits);
-    const auto cents = static_cast<int>(hundredths % 100);
-    if (cents != 0) {
-        text += decimalSeparator;
-        text += QChar(u'0' + cents / 10);
-        if (cents % 10 != 0) {
-            text += QChar(u'0' + cents % 10);
-        }
-    }
-    return text;
+    return digitsText(hundredths, decimalSeparator, false);
 }
 
 QString AmountText(uint64_t hundredths, QChar decimalSeparator) {
+    if (hundredths < ExactBelow) {
+        return digitsText(hundredths, decimalSeparator, hundredths % 100 == 0);
+    }
     QString text = HundredthsText(hundredths, decimalSeparator);
     if (hundredths % 100 == 0) {
         text += decimalSeparator;

@@ -90,7 +90,8 @@ TEST(Encodings, AmountTextInBothSeparators) {
 }
 
 // The hundredths are written from their digits where the general form of their value is exact,
-// and must give its text there: every value up to 1000,00 and values on both sides of the bound.
+// and must give its text there (an amount adds ",00" when whole): every value up to 1000,00 and
+// values on both sides of the bound.
 TEST(Encodings, HundredthsTextIsTheGeneralFormOfTheValue) {
     const QChar comma(QLatin1Char(','));
     std::vector<uint64_t> values;
@@ -104,7 +105,10 @@ TEST(Encodings, HundredthsTextIsTheGeneralFormOfTheValue) {
         }
     }
     for (const uint64_t h : values) {
-        ASSERT_EQ(HundredthsText(h, comma), FloatToStr(static_cast<double>(h) / 100.0, comma)) << h;
+        const QString general = FloatToStr(static_cast<double>(h) / 100.0, comma);
+        ASSERT_EQ(HundredthsText(h, comma), general) << h;
+        ASSERT_EQ(AmountText(h, comma), h % 100 == 0 ? general + QStringLiteral(",00") : general)
+            << h;
     }
 }
 
