@@ -60,7 +60,17 @@ instructions_between() {  # instructions_between ZERO DUMP COMMAND...
     # The stretch between the two is the last dump (the zero comes before the last call only).
     local last
     last=$(ls "$work"/cg.*.* | awk -F. '{ print $NF, $0 }' | sort -n | tail -1 | cut -d' ' -f2)
+    cp "$last" "$work/stretch"
     grep -h '^summary:' "$last" | awk '{ print $2 }'
+}
+# Instructions spent in a function and what it calls, in the last stretch measured.
+inclusive() {  # inclusive FUNCTION...: the sum over the functions named (exactly)
+    callgrind_annotate --inclusive=yes --threshold=100 "$work/stretch" 2> /dev/null |
+        awk -v names="$(printf '%s\n' "$@")" '
+            BEGIN { n = split(names, want, "\n") }
+            { for (i = 1; i <= n; i++) if (want[i] != "" && index($0, ":" want[i] " [") && !seen[i]++) {
+                  gsub(",", "", $1); s += $1 } }
+            END { print s + 0 }'
 }
 # Instructions of a whole program run.
 instructions_of() {
@@ -102,6 +112,8 @@ ir_cli=$(instructions_between 'tarvik::ArticlesTransfer::btnAReadClick()' \
     'tarvik::cli::PrinterJob::endStep()' "$cli" --quiet --port "$port" articles-read "$work/a.csv")
 ir_window=$(instructions_between 'tarvik::ArticlesTransfer::btnAReadClick()' \
     'tarvik_bench_read_ended' "$b/window_transfer" "$port" articles)
+# What the window paints in that time: the progress bar's steps, the lamps, the rows in view.
+ir_paint=$(inclusive 'QWidgetRepaintManager::sync()' 'QWidget::repaint()')
 stop_sims
 echo
 echo "1. article read, unpaced, per exchange:"
@@ -113,6 +125,8 @@ echo "   CPU: C peer $cpu_plain us, command line $cpu_cli us (its run less an in
 echo "   instructions: command line $((ir_cli / 6000)), window $((ir_window / 6000));" \
     "window / command line $(ratio "$ir_window" "$ir_cli") (goal 1.30:" \
     "$(verdict "$(ratio "$ir_window" "$ir_cli")" 1.30))"
+echo "   of the window's, painting $((ir_paint / 6000)); without it" \
+    "$(((ir_window - ir_paint) / 6000)), $(ratio $((ir_window - ir_paint)) "$ir_cli") x the command line"
 
 # --- 2. The window's start-up to its first paint against a bare window with one table.
 startup() {  # startup LABEL: runs both interleaved, 3 x rounds
@@ -158,10 +172,19 @@ echo "   libraries: command line $(ldd "$cli" | wc -l), bare $(ldd "$b/bare_seri
 start_sim --paced
 ir_paced=$(instructions_between 'tarvik::ArticlesTransfer::btnAReadClick()' \
     'tarvik::cli::PrinterJob::endStep()' "$cli" --quiet --port "$port" articles-read "$work/a.csv")
+ir_own=$(inclusive 'tarvik::TransactionEngine::ComPortRxChar(int)')
+ir_loop=$(inclusive 'QEventDispatcherUNIX::processEvents(QFlags<QEventLoop::ProcessEventsFlag>)')
+ir_notify=$(inclusive 'QEventDispatcherUNIXPrivate::activateSocketNotifiers()')
+wakes=$(callgrind_annotate --tree=calling --inclusive=yes --threshold=100 "$work/stretch" 2> /dev/null |
+    grep -m1 '>   ???:qt_safe_poll' | sed 's/.*(\([0-9,]*\)x).*/\1/' | tr -d ,)
 stop_sims
 echo
 echo "4. command line article read, paced: $((ir_paced / 6000)) instructions per exchange" \
     "(goal 5000: $(verdict $((ir_paced / 6000)) 5000))"
+echo "   $(awk -v w="$wakes" 'BEGIN { printf "%.2f", w / 6000 }') wake-ups per exchange;" \
+    "the event loop's own $(((ir_loop - ir_notify) / 6000)), the socket notifier and the" \
+    "serial-port class to the program's receive call $(((ir_notify - ir_own) / 6000))," \
+    "the program (receive, reply handlers, next request) $((ir_own / 6000))"
 
 # --- 5. The article file against a plain writer and reader.
 echo

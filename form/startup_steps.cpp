@@ -40,10 +40,10 @@ void setCaptions(MainWindowState& w) {
     w.BtnOtkaz.setCaption(QStringLiteral("Prekini"));
 }
 
+// The header row at once; columns past the headers given keep theirs.
 void setHeader(Grid& grid, const QStringList& headers) {
-    for (int c = 0; c < headers.size(); ++c) {
-        grid.setCell(c, 0, headers[c]);
-    }
+    grid.fillRows(0, 0,
+                  [&](int c, int) { return c < headers.size() ? headers[c] : grid.cell(c, 0); });
 }
 
 }  // namespace
