@@ -57,11 +57,17 @@ instructions_between() {  # instructions_between ZERO DUMP COMMAND...
     rm -f "$work"/cg.*
     valgrind --tool=callgrind --callgrind-out-file="$work/cg.%p" --zero-before="$zero" \
         --dump-before="$dump" "$@" > /dev/null 2> "$work/cg.log"
-    # The stretch between the two is the last dump (the zero comes before the last call only).
-    local last
-    last=$(ls "$work"/cg.*.* | awk -F. '{ print $NF, $0 }' | sort -n | tail -1 | cut -d' ' -f2)
-    cp "$last" "$work/stretch"
-    grep -h '^summary:' "$last" | awk '{ print $2 }'
+    # The stretch is the first dump in which the zeroing function ran: the dumps before it
+    # were taken before the zero, the ones after it end later steps.
+    local part
+    for part in $(ls "$work"/cg.*.* | awk -F. '{ print $NF, $0 }' | sort -n | cut -d' ' -f2); do
+        if grep -qF "${zero%%(*}" "$part"; then
+            cp "$part" "$work/stretch"
+            grep -h '^summary:' "$part" | awk '{ print $2 }'
+            return
+        fi
+    done
+    echo 0
 }
 # Instructions spent in a function and what it calls, in the last stretch measured.
 inclusive() {  # inclusive FUNCTION...: the sum over the functions named (exactly)
