@@ -182,7 +182,7 @@ ir_own=$(inclusive 'tarvik::TransactionEngine::ComPortRxChar(int)')
 ir_loop=$(inclusive 'QEventDispatcherUNIX::processEvents(QFlags<QEventLoop::ProcessEventsFlag>)')
 ir_notify=$(inclusive 'QEventDispatcherUNIXPrivate::activateSocketNotifiers()')
 wakes=$(callgrind_annotate --tree=calling --inclusive=yes --threshold=100 "$work/stretch" 2> /dev/null |
-    grep -m1 '>   ???:qt_safe_poll' | sed 's/.*(\([0-9,]*\)x).*/\1/' | tr -d ,)
+    awk '/>   \?\?\?:qt_safe_poll/ && !n++ { sub(/.*\(/, ""); sub(/x\).*/, ""); gsub(",", ""); print }')
 stop_sims
 echo
 echo "4. command line article read, paced: $((ir_paced / 6000)) instructions per exchange" \
