@@ -1,6 +1,6 @@
 // The window program's start-up, from the start of the process to its first paint: the
 // application, the platform, the form and the window as app/main.cpp makes them (the trace
-// window's shortcut included), then the window shown with its start-up steps.
+// window and its shortcut included), then the window shown with its start-up steps.
 #include <QApplication>
 #include <QIcon>
 #include <QKeySequence>
@@ -8,6 +8,7 @@
 
 #include "app/application_setup.h"
 #include "app/main_window.h"
+#include "app/trace_window.h"
 #include "bench/first_paint.h"
 #include "form/main_form.h"
 #include "platform/any_serial_port.h"
@@ -32,7 +33,7 @@ int main(int argc, char* argv[]) {
     trace.watch(QString(), form.engine);
     tarvik::MainWindow window(form, QString());
     dialogs.setParentWidget(&window);
-    // The trace window is made only when first asked for.
+    tarvik::TraceWindow traceWindow(trace);
     QShortcut traceShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")), &window);
     const tarvik::bench::FirstPaintWatch watch(window, tarvik::bench::exitWhenDone());
     window.show();
