@@ -47,8 +47,8 @@ constexpr bool startupDot(int x, int y) {
     return within(stamp, 10, 13) || within(stamp, 0, 5);
 }
 
-// The chunks in the order of the wire (see LogoBitmap), worked out when the program is built.
-constexpr std::array<LogoChunk, ChunkCount> startupChunks() {
+// The chunks in the order of the wire (see LogoBitmap), worked out once, on first use.
+std::array<LogoChunk, ChunkCount> startupChunks() {
     std::array<LogoChunk, ChunkCount> chunks{};
     for (int y = 0; y < Height; ++y) {
         for (int x = 0; x < Width; ++x) {
@@ -61,11 +61,10 @@ constexpr std::array<LogoChunk, ChunkCount> startupChunks() {
     return chunks;
 }
 
-constexpr std::array<LogoChunk, ChunkCount> StartupChunks = startupChunks();
-
 }  // namespace
 
 LogoBitmap startupLogo() {
+    static const std::array<LogoChunk, ChunkCount> StartupChunks = startupChunks();
     LogoBitmap logo;
     for (int n = 0; n < ChunkCount; ++n) {
         logo.setChunk(n, StartupChunks[static_cast<size_t>(n)]);
