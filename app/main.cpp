@@ -1,8 +1,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QKeySequence>
-#include <QShortcut>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -179,10 +177,7 @@ int main(int argc, char* argv[]) {
 
     tarvik::MainWindow window(form, args.port);
     dialogs.setParentWidget(&window);
-    tarvik::TraceWindow traceWindow(trace);
-    QShortcut traceShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")), &window);
-    QObject::connect(&traceShortcut, &QShortcut::activated, &traceWindow,
-                     [&traceWindow] { traceWindow.open(); });
+    tarvik::addTraceShortcut(window, trace);
 
     // The article report window: never shown itself; the print preview is built from it.
     QWidget izvestajForm;

@@ -118,6 +118,7 @@ QString plainCaption(const QString& caption) {
 
 MainWindow::MainWindow(MainForm& form, const QString& preselectedPort, QWidget* parent)
     : QWidget(parent), form_(form), w_(form.w), renders_(new DeferredRenders(form, this)) {
+    auto systemPorts = availablePortsAside();
     setObjectName(QStringLiteral("Form1"));
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSize(8);
@@ -179,7 +180,7 @@ MainWindow::MainWindow(MainForm& form, const QString& preselectedPort, QWidget* 
     bindPage();
     addSheetKeys();
     buildBottomStrip();
-    fillPortChooser(preselectedPort);
+    fillPortChooser(preselectedPort, systemPorts.get());
 
     for (size_t i = 1; i < focusOrder_.size(); ++i) {
         setTabOrder(focusOrder_[i - 1], focusOrder_[i]);
@@ -267,7 +268,7 @@ void MainWindow::buildTopStrip() {
     // The typed name is read in the chooser's own line, which takes the chooser's name.
     ports->lineEdit()->setAccessibleName(QStringLiteral("Komunikacioni port"));
     bindComboBox(ports, w_.CBComPort);
-    ports->onOpening = [this] { refreshPorts(); };
+    ports->onOpening = [this] { refreshPorts(availablePorts()); };
     portChooser_ = ports;
     focusable(ports);
     label(top_, QStringLiteral("Label3"), QStringLiteral("Komunikacioni port"), 10, 10, 170, 18,
@@ -580,22 +581,23 @@ void MainWindow::anchorRight(QWidget* widget, bool mayMoveLeft) {
     rightAnchored_.push_back({widget, Width - widget->x(), mayMoveLeft});
 }
 
-void MainWindow::fillPortChooser(const QString& preselectedPort) {
+void MainWindow::fillPortChooser(const QString& preselectedPort,
+                                 const std::vector<PortEntry>& ports) {
     preselectedPort_ = preselectedPort;
-    refreshPorts();
+    refreshPorts(ports);
     if (!w_.CBComPort.items().isEmpty()) {
         w_.CBComPort.userChoose(w_.CBComPort.items().front(), 0);
     }
 }
 
-void MainWindow::refreshPorts() {
+void MainWindow::refreshPorts(const std::vector<PortEntry>& ports) {
     QStringList names;
     QStringList descriptions;
     if (!preselectedPort_.isEmpty()) {
         names << preselectedPort_;
         descriptions << QString();
     }
-    for (const PortEntry& port : availablePorts()) {
+    for (const PortEntry& port : ports) {
         if (!names.contains(port.name)) {
             names << port.name;
             descriptions << port.description;

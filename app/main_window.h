@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "form/main_form.h"
+#include "platform/port_list.h"
 
 class QLabel;
 class QLineEdit;
@@ -50,9 +51,9 @@ class MainWindow : public QWidget {
     void buildTaxSheet(QWidget* sheet);
     void buildReadOutSheet(QWidget* sheet);
     void buildBottomStrip();
-    void fillPortChooser(const QString& preselectedPort);
-    // Asks the system for its serial ports again; the chosen name stays chosen.
-    void refreshPorts();
+    void fillPortChooser(const QString& preselectedPort, const std::vector<PortEntry>& ports);
+    // Puts the system's serial ports into the chooser; the chosen name stays chosen.
+    void refreshPorts(const std::vector<PortEntry>& ports);
     void bindPage();
     void addSheetKeys();
     // Centres the window on its screen, wholly inside it.

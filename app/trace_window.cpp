@@ -1,10 +1,14 @@
 #include "app/trace_window.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "files/atomic_file.h"
 #include "platform/file_dialog.h"
@@ -45,6 +49,12 @@ TraceWindow::TraceWindow(FrameTrace& trace, QWidget* parent)
     setTabOrder(clearButton, saveButton);
 }
 
+TraceWindow::~TraceWindow() {
+    if (listening_) {
+        trace_.onLine = nullptr;
+    }
+}
+
 void TraceWindow::open() {
     if (!listening_) {
         listening_ = true;
@@ -67,6 +77,18 @@ void TraceWindow::save() {
     } catch (const PlatformError& error) {
         QMessageBox::warning(this, QStringLiteral("Greska!!! "), error.message());
     }
+}
+
+void addTraceShortcut(QWidget& window, FrameTrace& trace) {
+    trace.keepRecent(TraceWindow::RecentLines);
+    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")), &window);
+    auto made = std::make_shared<QPointer<TraceWindow>>();
+    QObject::connect(shortcut, &QShortcut::activated, &window, [&window, &trace, made] {
+        if (!*made) {
+            *made = new TraceWindow(trace, &window);
+        }
+        (*made)->open();
+    });
 }
 
 }  // namespace tarvik

@@ -11,7 +11,7 @@ class FrameTrace;
 // The frame trace in a window of its own beside the main window (whose layout is fixed); opened
 // with Ctrl+Shift+T. The trace keeps its last lines from the window's making on, so the window
 // opened after a failure shows what led to it; from its first opening on it shows the lines
-// live. It saves them to a file.
+// live, until it is destroyed. It saves them to a file.
 class TraceWindow : public QWidget {
   public:
     // Lines kept while the window is closed, and shown at most.
@@ -19,6 +19,9 @@ class TraceWindow : public QWidget {
     static constexpr int MaxLines = 200000;
 
     explicit TraceWindow(FrameTrace& trace, QWidget* parent = nullptr);
+    ~TraceWindow() override;
+    TraceWindow(const TraceWindow&) = delete;
+    TraceWindow& operator=(const TraceWindow&) = delete;
 
     // Shows the window and, the first time, the lines kept so far, then the trace's lines live.
     void open();
@@ -31,5 +34,10 @@ class TraceWindow : public QWidget {
     QPlainTextEdit* lines_ = nullptr;
     bool listening_ = false;
 };
+
+// Ctrl+Shift+T in `window` opens the trace window, made (as a window of its own, owned by
+// `window`) the first time it is asked for. The trace keeps its last lines from this call on,
+// so nothing is lost by making the window late, and the start-up does not pay for it.
+void addTraceShortcut(QWidget& window, FrameTrace& trace);
 
 }  // namespace tarvik

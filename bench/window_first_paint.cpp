@@ -3,8 +3,6 @@
 // window and its shortcut included), then the window shown with its start-up steps.
 #include <QApplication>
 #include <QIcon>
-#include <QKeySequence>
-#include <QShortcut>
 
 #include "app/application_setup.h"
 #include "app/main_window.h"
@@ -33,8 +31,7 @@ int main(int argc, char* argv[]) {
     trace.watch(QString(), form.engine);
     tarvik::MainWindow window(form, QString());
     dialogs.setParentWidget(&window);
-    tarvik::TraceWindow traceWindow(trace);
-    QShortcut traceShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")), &window);
+    tarvik::addTraceShortcut(window, trace);
     const tarvik::bench::FirstPaintWatch watch(window, tarvik::bench::exitWhenDone());
     window.show();
     return app.exec();

@@ -49,4 +49,8 @@ std::vector<PortEntry> availablePorts() {
     return ports;
 }
 
+std::future<std::vector<PortEntry>> availablePortsAside() {
+    return std::async(std::launch::async, availablePorts);
+}
+
 }  // namespace tarvik

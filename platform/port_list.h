@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <future>
 #include <vector>
 
 namespace tarvik {
@@ -15,6 +16,9 @@ struct PortEntry {
 
 // The machine's serial ports, asked afresh on every call.
 std::vector<PortEntry> availablePorts();
+// The same, asked on a thread of its own; the caller goes on meanwhile (the window is built in
+// the time the system takes to list its devices).
+std::future<std::vector<PortEntry>> availablePortsAside();
 
 // The link in byIdDir that leads to the device at `location`, or empty.
 QString byIdName(const QString& location, const QString& byIdDir);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QStringList>
+#include <memory>
 
 #include "app/trace_window.h"
 #include "form/main_form.h"
@@ -99,6 +102,39 @@ TEST(TraceWindowTest, OpenedAfterATransferShowsItsFrames) {
         QStringLiteral("== barijera"),
         QStringLiteral("-> 80 citanje-artikla"),
     });
+}
+
+// The shortcut makes the trace window only when first asked for, and that window still shows
+// what was traced before. It goes with the main window; the trace then has no listener left.
+TEST(TraceWindowTest, TheShortcutMakesTheWindowLateWithTheLinesSinceItWasAdded) {
+    FrameTrace trace;
+    auto mainWindow = std::make_unique<QWidget>();
+    addTraceShortcut(*mainWindow, trace);
+    trace.note(QStringLiteral("pts-1"), QStringLiteral("before"));
+    const auto traceWindow = [&] {
+        return dynamic_cast<TraceWindow*>(
+            mainWindow->findChild<QWidget*>(QStringLiteral("traceWindow")));
+    };
+    EXPECT_EQ(traceWindow(), nullptr);
+
+    auto* shortcut = mainWindow->findChild<QShortcut*>();
+    ASSERT_NE(shortcut, nullptr);
+    EXPECT_EQ(shortcut->key(), QKeySequence(QStringLiteral("Ctrl+Shift+T")));
+    emit shortcut->activated();
+    emit shortcut->activated();
+    ASSERT_EQ(mainWindow->findChildren<QWidget*>(QStringLiteral("traceWindow")).size(), 1);
+    ASSERT_NE(traceWindow(), nullptr);
+    TraceWindow& window = *traceWindow();
+    EXPECT_TRUE(window.isWindow());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.lines().toPlainText().contains(QStringLiteral("pts-1 == before")));
+    trace.note(QStringLiteral("pts-1"), QStringLiteral("live"));
+    EXPECT_TRUE(window.lines().toPlainText().contains(QStringLiteral("pts-1 == live")));
+
+    mainWindow.reset();
+    EXPECT_FALSE(static_cast<bool>(trace.onLine));
+    trace.note(QStringLiteral("pts-1"), QStringLiteral("after"));
+    EXPECT_EQ(trace.recentLines().size(), 3);
 }
 
 TEST(FrameTraceTest, KeepsTheLastLinesOnly) {
