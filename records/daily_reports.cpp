@@ -21,11 +21,7 @@ ReadoutWalk::ReadoutWalk(RecordContext& context, Setup setup) : c_(context), s_(
 
 void ReadoutWalk::start() {
     TransactionEngine& e = c_.engine;
-    for (int r = 1; r <= LastNumber; ++r) {
-        for (int col = 0; col < s_.grid.cols(); ++col) {
-            s_.grid.setCell(col, r, QString());
-        }
-    }
+    s_.grid.clearRows(1, LastNumber);
     // No range until this one passes its checks: a late reply of an earlier read must not
     // fill the emptied grid.
     start_ = 1;
