@@ -1,8 +1,7 @@
 // The window program's start-up, from the start of the process to its first paint: the
-// application, the platform, the form and the window as app/main.cpp makes them (the trace
-// window and its shortcut included), then the window shown with its start-up steps.
+// application, its icon, the platform, the form and the window as app/main.cpp makes them (the
+// trace shortcut included), then the window shown with its start-up steps.
 #include <QApplication>
-#include <QIcon>
 
 #include "app/application_setup.h"
 #include "app/main_window.h"
@@ -19,7 +18,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("rs.tarvik.TicketSetup"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("rs.tarvik.TicketSetup")));
+    QApplication::setWindowIcon(tarvik::applicationIcon());
     tarvik::prepareApplication(app);
     tarvik::FrameTrace trace;
     tarvik::AnySerialPort wire;
