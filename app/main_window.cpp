@@ -658,7 +658,6 @@ void MainWindow::bindPage() {
         if (!tabs) {
             return;
         }
-        const QSignalBlocker block(tabs);
         // Disabling takes effect at once, so no click can reach a page that waits for a reply.
         if (!w->page.enabled()) {
             if (tabs->isEnabled()) {
@@ -670,22 +669,26 @@ void MainWindow::bindPage() {
             enableLater();
         }
         if (tabs->currentIndex() != w->page.current()) {
+            const QSignalBlocker block(tabs);
             tabs->setCurrentIndex(w->page.current());
-        }
-        const Control* sheets[] = {&w->TabCompany, &w->tabTaxGroups, &w->tabOperators};
-        for (int i = 0; i < 3; ++i) {
-            if (tabs->tabText(i) != sheets[i]->caption()) {
-                tabs->setTabText(i, sheets[i]->caption());
-                // Read without the blank the caption begins with.
-                tabs->tabBar()->setAccessibleTabName(i, sheets[i]->caption().trimmed());
-            }
         }
     };
     w_.page.changed.connect(render);
-    w_.TabCompany.changed.connect(render);
-    w_.tabTaxGroups.changed.connect(render);
-    w_.tabOperators.changed.connect(render);
     render();
+    // The sheets' captions, apart: the page changes twice an exchange, they hardly ever.
+    Control* sheets[] = {&w_.TabCompany, &w_.tabTaxGroups, &w_.tabOperators};
+    for (int i = 0; i < 3; ++i) {
+        const Control* sheet = sheets[i];
+        auto renderCaption = [tabs, sheet, i] {
+            if (tabs && tabs->tabText(i) != sheet->caption()) {
+                tabs->setTabText(i, sheet->caption());
+                // Read without the blank the caption begins with.
+                tabs->tabBar()->setAccessibleTabName(i, sheet->caption().trimmed());
+            }
+        };
+        sheets[i]->changed.connect(renderCaption);
+        renderCaption();
+    }
     connect(page_, &QTabWidget::currentChanged, this,
             [w](int index) { w->page.setCurrent(index); });
 }
