@@ -21,7 +21,7 @@ void installQtTranslations(QCoreApplication& app) {
 
 QIcon applicationIcon() {
     QIcon builtIn;
-    for (const int size : {16, 32, 48, 64, 128, 256}) {
+    for (const int size : {16, 32, 48, 64, 128}) {
         builtIn.addFile(QStringLiteral(":/icons/rs.tarvik.TicketSetup-%1.png").arg(size),
                         QSize(size, size));
     }

@@ -14,7 +14,7 @@ namespace {
 TEST(ApplicationSetupTest, TheProgramHasItsIconWhereverItIsInstalled) {
     const QIcon icon = applicationIcon();
     ASSERT_FALSE(icon.isNull());
-    for (const int size : {16, 32, 48, 256}) {
+    for (const int size : {16, 32, 48, 128}) {
         const QPixmap pixmap = icon.pixmap(QSize(size, size));
         EXPECT_EQ(pixmap.size(), QSize(size, size)) << size;
         // A picture, not an empty one: the printer covers a good part of it.
