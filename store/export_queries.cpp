@@ -7,6 +7,7 @@
 
 #include "store/migrations.h"
 #include "store/sql_statement.h"
+#include "store/sql_transaction.h"
 
 namespace tarvik {
 
@@ -143,28 +144,21 @@ void readTickets(QSqlDatabase& db, const ExportRequest& request, const QVariantL
     }
 }
 
-// Ends the read-only transaction: nothing was written, so it is rolled back.
-struct ReadOnly {
-    explicit ReadOnly(SqlConnection& connection) : db(connection.database()) {
-        runStatement(db, connection.postgresql()
-                             ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
-                             : QStringLiteral("BEGIN"));
-    }
-    ~ReadOnly() { db.rollback(); }
-    QSqlDatabase& db;
-};
-
 }  // namespace
 
 QString exportSchemaProblem(SqlConnection& connection) {
     int version = 0;
     try {
-        ReadOnly transaction(connection);
+        SqlTransaction transaction(connection, SqlTransaction::Isolation::ReadOnly);
         QSqlQuery query =
-            runStatement(transaction.db, QStringLiteral("SELECT MAX(version) FROM schema_version"));
+            transaction.run(QStringLiteral("SELECT MAX(version) FROM schema_version"));
         version = query.next() ? query.value(0).toInt() : 0;
-    } catch (const SqlFailure&) {
-        return QStringLiteral("baza jos nema podataka berbe (harvest je nije napravio)");
+    } catch (const SqlFailure& failure) {
+        // No schema yet is a database no harvest has written to; anything else is its reason.
+        if (!connection.database().tables().contains(QStringLiteral("schema_version"))) {
+            return QStringLiteral("baza jos nema podataka berbe (harvest je nije napravio)");
+        }
+        return QStringLiteral("Citanje baze nije uspelo: %1").arg(describe(failure.error()));
     }
     if (version != knownSchemaVersion()) {
         return QStringLiteral("baza je verzije %1, a ovaj program cita verziju %2%3")
@@ -180,8 +174,9 @@ ExportData readExport(SqlConnection& connection, const ExportRequest& request,
                       std::optional<TicketKey> key, QStringList* unknown) {
     ExportData data;
     data.request = request;
-    ReadOnly transaction(connection);
-    QSqlDatabase& db = transaction.db;
+    // Nothing is written: the transaction is rolled back when it goes.
+    const SqlTransaction transaction(connection, SqlTransaction::Isolation::ReadOnly);
+    QSqlDatabase& db = connection.database();
     std::vector<qint64> ids;
     readPrinters(db, request, data, ids, unknown);
     Printers printers;

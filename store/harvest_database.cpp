@@ -23,11 +23,6 @@ class SqlHarvestDatabase : public HarvestDatabase {
     explicit SqlHarvestDatabase(std::unique_ptr<SqlConnection> connection)
         : connection_(std::move(connection)) {}
 
-    HeldNumbers held(const QString& printer) override {
-        QString ignored;
-        return held(printer, &ignored);
-    }
-
     HeldNumbers held(const QString& printer, QString* error) override {
         try {
             error->clear();
@@ -59,11 +54,16 @@ class SqlHarvestDatabase : public HarvestDatabase {
     }
 
     std::vector<PrinterStatus> status(QString* error) override {
-        std::vector<PrinterStatus> printers;
-        inTransaction(
-            *connection_, [&](SqlTransaction& transaction) { printers = readStatus(transaction); },
-            kReadFailed, error);
-        return printers;
+        try {
+            SqlTransaction transaction(*connection_, SqlTransaction::Isolation::ReadOnly);
+            std::vector<PrinterStatus> printers = readStatus(transaction);
+            transaction.commit();
+            error->clear();
+            return printers;
+        } catch (const SqlFailure& failure) {
+            *error = kReadFailed.arg(describe(failure.error()));
+            return {};
+        }
     }
 
   private:

@@ -55,14 +55,9 @@ class HarvestDatabase {
     // The URL used when none is given: an SQLite file under the user's data folder.
     static QString defaultUrl();
 
-    // The newest daily report and ticket held for the printer.
-    virtual HeldNumbers held(const QString& printer) = 0;
-    // The same, telling a failed read (zeros and the reason in Serbian) from a printer that
-    // has nothing held yet (zeros and an empty error text).
-    virtual HeldNumbers held(const QString& printer, QString* error) {
-        error->clear();
-        return held(printer);
-    }
+    // The newest daily report and ticket held for the printer. A failed read gives zeros and
+    // the reason in Serbian, a printer with nothing held yet zeros and an empty error text.
+    virtual HeldNumbers held(const QString& printer, QString* error) = 0;
     // Stores a complete harvest in one transaction: the printer, the run (outcome "success"),
     // new records, gaps, conflicts, the state snapshot and the conductor totals. Empty error
     // text on success.

@@ -1,5 +1,6 @@
 #include "store/harvest_status.h"
 
+#include <algorithm>
 #include <map>
 
 #include "store/sql_statement.h"
@@ -37,7 +38,7 @@ std::vector<PrinterStatus> readStatus(SqlTransaction& transaction) {
         QStringLiteral("SELECT p.id, p.name, p.port, p.note, %1, r.started, r.outcome, r.message "
                        "FROM printers p LEFT JOIN harvest_runs r ON r.id = (SELECT l.id FROM "
                        "harvest_runs l WHERE l.printer_id = p.id ORDER BY l.started DESC, l.id "
-                       "DESC LIMIT 1) ORDER BY p.name")
+                       "DESC LIMIT 1)")
             .arg(QLatin1String(kHeldColumns)));
     while (rows.next()) {
         PrinterStatus status;
@@ -68,6 +69,10 @@ std::vector<PrinterStatus> readStatus(SqlTransaction& transaction) {
         QStringLiteral("SELECT DISTINCT printer_id, kind, number FROM record_conflicts "
                        "ORDER BY printer_id, kind, number"));
     addNumbers(conflicts, byId, &PrinterStatus::reportConflicts, &PrinterStatus::ticketConflicts);
+    // By name as the program compares texts, as the export lists them, the same on both
+    // databases (whose collations differ).
+    std::sort(printers.begin(), printers.end(),
+              [](const PrinterStatus& a, const PrinterStatus& b) { return a.printer < b.printer; });
     return printers;
 }
 

@@ -63,17 +63,28 @@ class NamedLock {
     QString name_;
 };
 
+QString beginStatement(bool postgresql, SqlTransaction::Isolation isolation) {
+    using Isolation = SqlTransaction::Isolation;
+    if (!postgresql) {
+        return isolation == Isolation::ReadOnly ? QStringLiteral("BEGIN")
+                                                : QStringLiteral("BEGIN IMMEDIATE");
+    }
+    switch (isolation) {
+        case Isolation::Serializable:
+            return QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE");
+        case Isolation::ReadCommitted:
+            return QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED");
+        case Isolation::ReadOnly:
+            return QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    }
+    return {};
+}
+
 }  // namespace
 
 SqlTransaction::SqlTransaction(SqlConnection& connection, Isolation isolation)
     : connection_(connection) {
-    QString begin = QStringLiteral("BEGIN IMMEDIATE");
-    if (connection.postgresql()) {
-        begin = isolation == Isolation::Serializable
-                    ? QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE")
-                    : QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED");
-    }
-    runStatement(connection_.database(), begin);
+    runStatement(connection_.database(), beginStatement(connection.postgresql(), isolation));
     open_ = true;
 }
 

@@ -12,11 +12,13 @@ namespace tarvik {
 
 // One attempt at a transaction. SQLite: BEGIN IMMEDIATE, so that a second writer waits on the
 // busy timeout at the start instead of failing later. PostgreSQL: SERIALIZABLE, or READ
-// COMMITTED for a caller that takes its own lock. A statement that fails rolls the transaction
-// back before SqlFailure is thrown, so PostgreSQL can still free the prepared statements.
+// COMMITTED for a caller that takes its own lock. A reader's transaction (ReadOnly) sees one
+// snapshot and waits for no writer: a plain BEGIN on SQLite (in WAL mode), REPEATABLE READ READ
+// ONLY on PostgreSQL. A statement that fails rolls the transaction back before SqlFailure is
+// thrown, so PostgreSQL can still free the prepared statements.
 class SqlTransaction {
   public:
-    enum class Isolation { Serializable, ReadCommitted };
+    enum class Isolation { Serializable, ReadCommitted, ReadOnly };
     explicit SqlTransaction(SqlConnection& connection,
                             Isolation isolation = Isolation::Serializable);
     // Rolls back what was neither committed nor rolled back.

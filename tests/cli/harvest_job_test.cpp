@@ -28,7 +28,10 @@ struct RecordedRun {
 // A database in memory: held numbers set by the test, harvests and runs kept as given.
 class MemoryDatabase : public HarvestDatabase {
   public:
-    HeldNumbers held(const QString& /*printer*/) override { return heldNumbers; }
+    HeldNumbers held(const QString& /*printer*/, QString* error) override {
+        error->clear();
+        return heldNumbers;
+    }
     StoredHarvest store(const PrinterHarvest& harvest, QString* error) override {
         *error = storeError;
         if (!storeError.isEmpty()) {

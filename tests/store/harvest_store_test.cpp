@@ -41,7 +41,8 @@ TEST_P(HarvestStoreTest, StoresEveryRecordTheStateAndTheTotalsAsRead) {
     EXPECT_EQ(stored.ticketGaps, Numbers{});
     EXPECT_EQ(stored.reportConflicts, Numbers{});
     EXPECT_EQ(stored.ticketConflicts, Numbers{});
-    const HeldNumbers held = database->held(kBus);
+    QString error;
+    const HeldNumbers held = database->held(kBus, &error);
     EXPECT_EQ(held.lastReport, 40);
     EXPECT_EQ(held.lastTicket, 600);
 
@@ -124,8 +125,9 @@ TEST_P(HarvestStoreTest, NumbersOfTheAskedRangesNotReadAreGapsOfTheRun) {
     EXPECT_EQ(stored.reportsAdded, 8);
     EXPECT_EQ(stored.ticketsAdded, 18);
     // The highest number held, not a count.
-    EXPECT_EQ(database->held(kBus).lastReport, 10);
-    EXPECT_EQ(database->held(kBus).lastTicket, 19);
+    QString error;
+    EXPECT_EQ(database->held(kBus, &error).lastReport, 10);
+    EXPECT_EQ(database->held(kBus, &error).lastTicket, 19);
 
     RawDatabase raw(url_);
     EXPECT_EQ(raw.rows(QStringLiteral("SELECT run_id, kind, number FROM record_gaps "

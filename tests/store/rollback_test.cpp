@@ -127,7 +127,7 @@ TEST_P(RollbackTest, AStoreThatFailsAnywhereLeavesNothingOfItAndTheNextOneComple
     EXPECT_EQ(completed.ticketsAdded, 99);
     EXPECT_EQ(completed.reportConflicts, std::vector<int>{3});
     EXPECT_EQ(completed.ticketGaps, std::vector<int>{333});
-    EXPECT_EQ(database->held(kBus).lastTicket, 400);
+    EXPECT_EQ(database->held(kBus, &error).lastTicket, 400);
     EXPECT_EQ(raw.value(QStringLiteral("SELECT port FROM printers WHERE name = ?"), {kBus}),
               QVariant(QStringLiteral("/dev/serial/by-id/usb-novi")));
 }

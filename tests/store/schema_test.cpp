@@ -40,7 +40,8 @@ TEST_P(SchemaTest, CreatesTheSchemaOnAnEmptyDatabaseAndKeepsItOnReopening) {
     // Opened again, nothing is migrated twice and nothing stored is lost.
     auto database = openDatabase();
     ASSERT_NE(database, nullptr);
-    EXPECT_EQ(database->held(QStringLiteral("bus-1")).lastTicket, 30);
+    QString error;
+    EXPECT_EQ(database->held(QStringLiteral("bus-1"), &error).lastTicket, 30);
     RawDatabase raw(url_);
     EXPECT_EQ(raw.count(QStringLiteral("schema_version")), knownSchemaVersion());
 }
@@ -76,7 +77,7 @@ TEST_P(SchemaTest, TwoInstancesInOneProcessUseConnectionsOfTheirOwn) {
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     second->store(madeHarvest(QStringLiteral("bus-1"), {3, 4}, {6, 9}), &error);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_EQ(second->held(QStringLiteral("bus-1")).lastTicket, 9);
+    EXPECT_EQ(second->held(QStringLiteral("bus-1"), &error).lastTicket, 9);
 }
 
 TARVIK_ON_BOTH_DATABASES(SchemaTest);
