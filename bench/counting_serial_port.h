@@ -27,11 +27,6 @@ class CountingSerialPort : public SerialPort {
         written += bytes.size();
         return inner_.write(bytes);
     }
-    QByteArray readAll() override {
-        QByteArray bytes = inner_.readAll();
-        read += bytes.size();
-        return bytes;
-    }
     void readInto(QByteArray& held) override {
         const qsizetype before = held.size();
         inner_.readInto(held);

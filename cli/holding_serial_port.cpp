@@ -37,10 +37,6 @@ QString HoldingSerialPort::write(const QByteArray& bytes) {
     return wire_.write(bytes);
 }
 
-QByteArray HoldingSerialPort::readAll() {
-    return wire_.readAll();
-}
-
 void HoldingSerialPort::readInto(QByteArray& held) {
     wire_.readInto(held);
 }

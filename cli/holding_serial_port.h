@@ -17,7 +17,6 @@ class HoldingSerialPort : public SerialPort {
     void close() override;
     bool isOpen() const override;
     QString write(const QByteArray& bytes) override;
-    QByteArray readAll() override;
     void readInto(QByteArray& held) override;
 
     // The next write is held back and `held` is called instead (from within that write).

@@ -35,10 +35,6 @@ QString AnySerialPort::write(const QByteArray& bytes) {
     return wire().write(bytes);
 }
 
-QByteArray AnySerialPort::readAll() {
-    return wire().readAll();
-}
-
 void AnySerialPort::readInto(QByteArray& held) {
     wire().readInto(held);
 }

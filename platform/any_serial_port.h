@@ -15,7 +15,6 @@ class AnySerialPort : public SerialPort {
     void close() override;
     bool isOpen() const override;
     QString write(const QByteArray& bytes) override;
-    QByteArray readAll() override;
     void readInto(QByteArray& held) override;
 
   private:

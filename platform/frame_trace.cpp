@@ -94,7 +94,7 @@ void FrameTrace::watch(const QString& port, TransactionEngine& engine) {
 }
 
 void FrameTrace::add(Entry entry) {
-    if (file_.isOpen() || onLine || lcLink().isDebugEnabled()) {
+    if (takesText()) {
         const QString line = lineOf(entry);
         qCDebug(lcLink).noquote() << line;
         if (file_.isOpen()) {

@@ -29,9 +29,7 @@ class FrameTrace {
     // The lines kept, oldest first.
     QStringList recentLines() const;
     // Whether anybody takes the lines; nothing is traced otherwise.
-    bool active() const {
-        return keep_ > 0 || file_.isOpen() || onLine || lcLink().isDebugEnabled();
-    }
+    bool active() const { return keep_ > 0 || takesText(); }
 
     // A frame; `out` is the direction from the program to the printer.
     void frame(const QString& port, bool out, const QByteArray& bytes);
@@ -54,6 +52,8 @@ class FrameTrace {
         QString text;
     };
     void add(Entry entry);
+    // Whether anybody takes the lines as text now (the file, the listener, the log).
+    bool takesText() const { return file_.isOpen() || onLine || lcLink().isDebugEnabled(); }
     static QString lineOf(const Entry& entry);
 
     QFile file_;

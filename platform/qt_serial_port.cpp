@@ -124,10 +124,6 @@ QString QtSerialPort::write(const QByteArray& bytes) {
     return {};
 }
 
-QByteArray QtSerialPort::readAll() {
-    return port_.readAll();
-}
-
 void QtSerialPort::readInto(QByteArray& held) {
     appendWaiting(port_, held);
 }

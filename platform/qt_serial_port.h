@@ -19,7 +19,6 @@ class QtSerialPort : public SerialPort {
     void close() override;
     bool isOpen() const override;
     QString write(const QByteArray& bytes) override;
-    QByteArray readAll() override;
     void readInto(QByteArray& held) override;
 
     QSerialPort& device() { return port_; }

@@ -96,10 +96,6 @@ QString TcpSerialPort::write(const QByteArray& bytes) {
     return {};
 }
 
-QByteArray TcpSerialPort::readAll() {
-    return socket_.readAll();
-}
-
 void TcpSerialPort::readInto(QByteArray& held) {
     appendWaiting(socket_, held);
 }

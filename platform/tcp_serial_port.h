@@ -24,7 +24,6 @@ class TcpSerialPort : public SerialPort {
     void close() override;
     bool isOpen() const override;
     QString write(const QByteArray& bytes) override;
-    QByteArray readAll() override;
     void readInto(QByteArray& held) override;
 
   private:

@@ -48,14 +48,6 @@ QString TracedSerialPort::write(const QByteArray& bytes) {
     return error;
 }
 
-QByteArray TracedSerialPort::readAll() {
-    QByteArray piece = wire_.readAll();
-    if (trace_.active()) {
-        traceReceived(piece);
-    }
-    return piece;
-}
-
 void TracedSerialPort::readInto(QByteArray& held) {
     const qsizetype before = held.size();
     wire_.readInto(held);

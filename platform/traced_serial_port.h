@@ -18,7 +18,6 @@ class TracedSerialPort : public SerialPort {
     void close() override;
     bool isOpen() const override;
     QString write(const QByteArray& bytes) override;
-    QByteArray readAll() override;
     void readInto(QByteArray& held) override;
 
     // How many writes (requests and re-sends) went to the line since it was made.

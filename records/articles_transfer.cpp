@@ -282,9 +282,7 @@ std::optional<QByteArray> ArticlesTransfer::buildArticleWrite(int article) {
         // the window shows the write stopped there.
         c_.w.sgArticles.select(2, article);
         ShowArticleRow(c_.w, article);
-        c_.w.BtnOtkaz.setVisible(false);
-        c_.engine.setProgress(0);
-        c_.engine.setStatus(writeStoppedAtArticleText(article));
+        showWriteEnded(writeStoppedAtArticleText(article));
         c_.dialogs.messageBox(ErrorCaption, BadDataText);
         c_.engine.endTransfer(TransferOutcome::Failed);
     }
@@ -305,6 +303,12 @@ void ArticlesTransfer::sendArticleWrite(const QByteArray& payload, int article) 
                            return high >= 0 && low >= 0 && frame[1] == Code::WriteArticle &&
                                   ((high << 8) | low) >= article;
                        });
+}
+
+void ArticlesTransfer::showWriteEnded(const QString& status) {
+    c_.w.BtnOtkaz.setVisible(false);
+    c_.engine.setProgress(0);
+    c_.engine.setStatus(status);
 }
 
 void ArticlesTransfer::BtnAWriteClick() {
@@ -329,15 +333,12 @@ void ArticlesTransfer::BtnAWriteClick() {
 
 void ArticlesTransfer::onArticleWriteReply() {
     TransactionEngine& engine = c_.engine;
-    MainWindowState& w = c_.w;
     acceptKeepingProgress();
     // The number of the article the device wants next, high byte first.
     const int n = (engine.RxBuffer.payload(0) << 8) | engine.RxBuffer.payload(1);
     if (n > ArticleCount) {
         selectFirstRow();
-        w.BtnOtkaz.setVisible(false);
-        engine.setProgress(0);
-        engine.setStatus(ArticlesWrittenText);
+        showWriteEnded(ArticlesWrittenText);
         engine.clearRxBuffer();
         engine.endTransfer(TransferOutcome::Succeeded);
         return;
@@ -347,9 +348,7 @@ void ArticlesTransfer::onArticleWriteReply() {
     askedArticle_ = n;
     // A printer stuck on one article is stopped.
     if (asks_ > MostAsksPerArticle) {
-        w.BtnOtkaz.setVisible(false);
-        engine.setProgress(0);
-        engine.setStatus(QString());
+        showWriteEnded(QString());
         engine.clearRxBuffer();
         c_.dialogs.messageBox(
             ErrorCaption, QStringLiteral("Kasa ponovo trazi artikal %1; upis je prekinut.").arg(n));

@@ -51,6 +51,8 @@ class ArticlesTransfer {
     void requestArticle(uint8_t code, int article);
     std::optional<QByteArray> buildArticleWrite(int article);
     void sendArticleWrite(const QByteArray& payload, int article);
+    // The end of a write as the window shows it: no cancel button, the bar empty, `status`.
+    void showWriteEnded(const QString& status);
     void selectFirstRow();
     void acceptKeepingProgress();
 

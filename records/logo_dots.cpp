@@ -1,7 +1,5 @@
 #include "records/logo_dots.h"
 
-#include <array>
-
 namespace tarvik {
 
 using namespace LogoDots;
@@ -9,17 +7,17 @@ using namespace LogoDots;
 namespace {
 
 // Whole-number distances compared squared: a distance below 14 is a square below 196.
-constexpr int squaredDistance(int x, int y, int cx, int cy) {
+int squaredDistance(int x, int y, int cx, int cy) {
     return (x - cx) * (x - cx) + (y - cy) * (y - cy);
 }
 
-constexpr bool within(int squared, int from, int below) {
+bool within(int squared, int from, int below) {
     return squared >= from * from && squared < below * below;
 }
 
 // The start-up ticket: an outline with a notch on either side, a perforation, a few print bars
 // and a round stamp.
-constexpr bool startupDot(int x, int y) {
+bool startupDot(int x, int y) {
     const bool inTicket = x >= 10 && x <= 245 && y >= 10 && y <= 117;
     const bool inside = x >= 13 && x <= 242 && y >= 13 && y <= 114;
     const int left = squaredDistance(x, y, 10, 64);
@@ -47,29 +45,20 @@ constexpr bool startupDot(int x, int y) {
     return within(stamp, 10, 13) || within(stamp, 0, 5);
 }
 
-// The chunks in the order of the wire (see LogoBitmap), worked out once, on first use.
-std::array<LogoChunk, ChunkCount> startupChunks() {
-    std::array<LogoChunk, ChunkCount> chunks{};
-    for (int y = 0; y < Height; ++y) {
-        for (int x = 0; x < Width; ++x) {
-            if (startupDot(x, y)) {
-                chunks[y / RowsPerChunk][BytesPerRow * (y % RowsPerChunk) + x / 8] |=
-                    static_cast<uint8_t>(0x80 >> (x % 8));
-            }
-        }
-    }
-    return chunks;
-}
-
 }  // namespace
 
 LogoBitmap startupLogo() {
-    static const std::array<LogoChunk, ChunkCount> StartupChunks = startupChunks();
-    LogoBitmap logo;
-    for (int n = 0; n < ChunkCount; ++n) {
-        logo.setChunk(n, StartupChunks[static_cast<size_t>(n)]);
-    }
-    return logo;
+    // Drawn once, on first use.
+    static const LogoBitmap Startup = [] {
+        LogoBitmap logo;
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x) {
+                logo.setDot(x, y, startupDot(x, y));
+            }
+        }
+        return logo;
+    }();
+    return Startup;
 }
 
 }  // namespace tarvik

@@ -17,10 +17,15 @@ class SerialPort {
     virtual bool isOpen() const = 0;
     // Writes the bytes; returns the empty text on success, else the port's error text.
     virtual QString write(const QByteArray& bytes) = 0;
-    virtual QByteArray readAll() = 0;
     // Appends the waiting bytes to `held`. The engine keeps one buffer for the bytes it has not
     // taken yet; a port that reads straight into it makes no new array for each piece.
-    virtual void readInto(QByteArray& held) { held.append(readAll()); }
+    virtual void readInto(QByteArray& held) = 0;
+    // The waiting bytes in an array of their own.
+    QByteArray readAll() {
+        QByteArray bytes;
+        readInto(bytes);
+        return bytes;
+    }
 
     // Bytes are waiting (argument: how many).
     std::function<void(int)> onReceive;

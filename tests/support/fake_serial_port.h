@@ -34,10 +34,9 @@ class FakeSerialPort : public SerialPort {
         }
         return {};
     }
-    QByteArray readAll() override {
-        QByteArray out = pending_;
+    void readInto(QByteArray& held) override {
+        held.append(pending_);
         pending_.clear();
-        return out;
     }
 
     // Delivers one piece of received bytes through the receive event.
