@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "cli/profile_values.h"
+#include "files/csv_field.h"
 #include "files/report_csv.h"
 #include "link/cp1251.h"
 #include "link/encodings.h"
@@ -27,19 +29,6 @@ QString csvText(const ExportColumn& column, const ExportCell& cell, const Region
     }
 }
 
-QString csvField(QString text, QChar separator) {
-    if (!text.contains(separator) && !text.contains(u'"') && !text.contains(u'\r') &&
-        !text.contains(u'\n')) {
-        return text;
-    }
-    return u'"' + text.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
-}
-
-// Hundredths as a decimal text with a point and two decimals.
-QString decimalText(int64_t hundredths) {
-    return QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QChar(u'0'));
-}
-
 void putJson(QJsonObject& object, const ExportColumn& column, const ExportCell& cell) {
     switch (column.kind) {
         case Kind::Text:
@@ -50,7 +39,8 @@ void putJson(QJsonObject& object, const ExportColumn& column, const ExportCell& 
             break;
         case Kind::Amount:
             object[column.key] = qint64(cell.number);
-            object[column.key + QStringLiteral("_text")] = decimalText(cell.number);
+            object[column.key + QStringLiteral("_text")] =
+                pointText(static_cast<uint64_t>(cell.number));
             break;
         default:
             object[column.key] = qint64(cell.number);

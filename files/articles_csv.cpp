@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "files/atomic_file.h"
+#include "files/csv_field.h"
 #include "files/csv_lines.h"
 #include "files/regular_file.h"
 #include "link/cp1251.h"
@@ -21,19 +22,6 @@ const QString SavedText = QStringLiteral("Podaci uspesno upisani!");
 const QString LoadedText = QStringLiteral("Podaci uspesno procitani!");
 const QChar Quote = QLatin1Char('"');
 const QString TwoQuotes = QStringLiteral("\"\"");
-
-QString quoted(const QString& text) {
-    QString doubled = text;
-    doubled.replace(Quote, TwoQuotes);
-    return Quote + doubled + Quote;
-}
-
-// The number, price and counter fields are written as they are. One that holds the separator
-// or a double quote (possible only with unusual settings or loaded text) is quoted, so that a
-// load gives it back instead of shifting the fields behind it.
-QString plain(const QString& text, QChar separator) {
-    return text.contains(separator) || text.contains(Quote) ? quoted(text) : text;
-}
 
 QString unquoted(QStringView raw) {
     QString field = raw.toString();
@@ -93,17 +81,17 @@ QByteArray articlesCsvBytes(const Grid& sgArticles, QChar separator) {
     for (int r = 1; r <= ArticleCount; ++r) {
         const auto cell = [&sgArticles, r](int c) { return fileText(sgArticles.cell(c, r)); };
         const qsizetype lineStart = text.size();
-        text += plain(cell(0), separator);
+        text += csvField(cell(0), separator);
         text += separator;
-        text += quoted(cell(1));
+        text += csvQuoted(cell(1));
         text += separator;
-        text += plain(cell(2), separator);
+        text += csvField(cell(2), separator);
         text += separator;
-        text += quoted(cell(3));
+        text += csvQuoted(cell(3));
         text += separator;
-        text += plain(cell(4), separator);
+        text += csvField(cell(4), separator);
         text += separator;
-        text += plain(cell(5), separator);
+        text += csvField(cell(5), separator);
         // A line the load would refuse is not written either.
         if (text.size() - lineStart > ArticlesCsvMaxLineLength) {
             throw PlatformError(

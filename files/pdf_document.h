@@ -41,7 +41,6 @@ class PdfDocument {
     void fillRect(double x, double y, double width, double height, PdfColour colour);
 
     static double textWidth(const QString& text, Font font, double size);
-    int pageCount() const { return static_cast<int>(pages_.size()); }
     // The whole file.
     QByteArray bytes() const;
 

@@ -124,6 +124,11 @@ QString readRegularFile(const QString& path, qint64 maxBytes, const QString& too
         return tooLarge;
     }
     bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        // A read that failed part way gives what it got; the caller gets the reason instead.
+        bytes.clear();
+        return QStringLiteral("fajl ne moze da se procita (%1)").arg(file.errorString());
+    }
     return bytes.size() > maxBytes ? tooLarge : QString();
 }
 
