@@ -1,6 +1,7 @@
 #include "app/application_setup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QIcon>
 #include <QLocale>
@@ -20,10 +21,12 @@ void installQtTranslations(QCoreApplication& app) {
 }
 
 QIcon applicationIcon() {
+    // Every size built in (app/CMakeLists.txt lists them), each file named by its size.
     QIcon builtIn;
-    for (const int size : {16, 32, 48, 64, 128}) {
-        builtIn.addFile(QStringLiteral(":/icons/rs.tarvik.TicketSetup-%1.png").arg(size),
-                        QSize(size, size));
+    const QDir icons(QStringLiteral(":/icons"));
+    for (const QString& name : icons.entryList({QStringLiteral("rs.tarvik.TicketSetup-*.png")})) {
+        const int size = name.section(u'-', -1).section(u'.', 0, 0).toInt();
+        builtIn.addFile(icons.filePath(name), QSize(size, size));
     }
     return QIcon::fromTheme(QStringLiteral("rs.tarvik.TicketSetup"), builtIn);
 }

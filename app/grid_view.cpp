@@ -348,7 +348,11 @@ void GridView::widenToFit(const QModelIndex& first, const QModelIndex& last) {
     for (int col = first.column(); col <= last.column(); ++col) {
         int needed = 0;
         for (int row = first.row(); row <= last.row(); ++row) {
-            needed = std::max(needed, widthNeeded(model_->index(row, col).data().toString()));
+            // An emptied cell needs no room: a grid emptied for a new read measures nothing.
+            const QString text = model_->index(row, col).data().toString();
+            if (!text.isEmpty()) {
+                needed = std::max(needed, widthNeeded(text));
+            }
         }
         if (needed > columnWidth(col)) {
             widenColumn(col, needed);

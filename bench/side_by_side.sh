@@ -109,7 +109,7 @@ sc_window=$(syscalls_per_exchange '8[01]' "$b/window_transfer" "$port" articles)
     -- "$cli" --quiet --port "$port" articles-read "$work/a.csv" \
     -- "$cli" --quiet --port "$port" info \
     -- "$b/window_transfer" "$port" articles > "$work/unpaced"
-cpu_plain=$(awk '$1 == 1 { print $8 }' "$work/unpaced" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+cpu_plain=$(median "$work/unpaced" 1 8)
 cpu_cli=$(awk -v a="$(median "$work/unpaced" 2 4)" -v i="$(median "$work/unpaced" 3 4)" \
     'BEGIN { printf "%.1f", (a - i) / 6000 }')
 cpu_window=$(awk '$1 == 4 { print $7 / $5 }' "$work/unpaced" | sort -n |
@@ -215,9 +215,9 @@ paced() {  # paced LABEL EXCHANGES PLAIN_ARGS... -- CLI_ARGS... -- WINDOW_ARGS..
         -- "$cli" --quiet --port "$port" info \
         -- "$b/window_transfer" "$port" "${window_args[@]}" > "$work/paced"
     local c w p
-    p=$(awk '$1 == 1 { print $12 }' "$work/paced" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+    p=$(median "$work/paced" 1 12)
     c=$(($(median "$work/paced" 2 3) - $(median "$work/paced" 3 3)))
-    w=$(awk '$1 == 4 { print $10 }' "$work/paced" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+    w=$(median "$work/paced" 4 10)
     echo "   $label ($exchanges exchanges): C peer $((p / 1000)) ms, command line $((c / 1000)) ms" \
         "(its run less an info run), window $((w / 1000)) ms; ratios to the C peer:" \
         "command line $(ratio "$c" "$p"), window $(ratio "$w" "$p")"
