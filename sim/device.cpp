@@ -15,6 +15,15 @@ void Device::addRecord(std::unique_ptr<Record> record) {
     records_.push_back(std::move(record));
 }
 
+std::vector<std::unique_ptr<Record>> Device::copyRecords() const {
+    std::vector<std::unique_ptr<Record>> copies;
+    copies.reserve(records_.size());
+    for (const auto& record : records_) {
+        copies.push_back(record->clone());
+    }
+    return copies;
+}
+
 std::vector<Bytes> Device::handle(const Request& request) {
     note_.clear();
     if (request.code == kEnter) {
@@ -24,6 +33,10 @@ std::vector<Bytes> Device::handle(const Request& request) {
         return leave();
     }
     if (mode_ == ServiceMode::Off && !config_.serve_outside_service_mode) {
+        if (config_.outside_service_mode == OutsideServiceMode::Refuse) {
+            note_ = "refused: not in service mode";
+            return {makeRefusal(kRefuseTryAgain, config_.family)};
+        }
         note_ = "ignored: not in service mode";
         return {};
     }

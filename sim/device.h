@@ -13,6 +13,12 @@
 
 namespace tarvik::sim {
 
+// How record requests are met outside service mode (unless served anyway).
+enum class OutsideServiceMode {
+    Silent,  // no answer
+    Refuse,  // the refusal 0xF5
+};
+
 struct DeviceConfig {
     std::uint16_t family = kDefaultFamilyCode;
     // An amount waits for its daily report: entering service mode is answered with the
@@ -22,6 +28,7 @@ struct DeviceConfig {
     bool long_enter_reply = false;
     // Answer record requests also outside service mode.
     bool serve_outside_service_mode = false;
+    OutsideServiceMode outside_service_mode = OutsideServiceMode::Silent;
 };
 
 enum class ServiceMode { Off, Full, Restricted };
@@ -51,6 +58,16 @@ class Device {
         }
         return nullptr;
     }
+
+    // Copies of the records as they are, for restoreRecords() to put back: a write that is
+    // answered but not kept.
+    std::vector<std::unique_ptr<Record>> copyRecords() const;
+    void restoreRecords(std::vector<std::unique_ptr<Record>> copies) {
+        records_ = std::move(copies);
+    }
+
+    // Switched off and on: out of service mode, the records kept.
+    void restart() { mode_ = ServiceMode::Off; }
 
     // Runs after the device has confirmed leaving service mode.
     void onLeave(std::function<void()> hook) { on_leave_ = std::move(hook); }

@@ -9,8 +9,10 @@ namespace tarvik::sim {
 
 namespace {
 
+constexpr std::uint8_t kReadCompanyLine = 0x30;
 constexpr std::uint8_t kWriteCompanyLine = 0x35;
 constexpr std::uint8_t kWriteLogoFlag = 0x50;
+constexpr std::uint8_t kSetClock = 0x65;
 constexpr std::uint8_t kWriteArticle = 0x85;
 constexpr std::uint8_t kWriteConductor = 0x95;
 
@@ -26,7 +28,8 @@ Faults::Faults(FaultConfig config)
       drop_requests_(config_.drop_requests),
       copy_replies_(config_.copy_replies),
       pause_requests_(config_.pause_requests),
-      ask_again_(config_.ask_again) {}
+      ask_again_(config_.ask_again),
+      forget_writes_(config_.forget_writes) {}
 
 bool Faults::inWindow() const {
     return seen_ >= config_.from && (config_.until == 0 || seen_ <= config_.until);
@@ -39,6 +42,10 @@ bool Faults::every(unsigned n, unsigned count) {
 Faults::Verdict Faults::nextRequest(const Request& request) {
     ++seen_;
     request_ = request;
+    if (seen_ == config_.restart_at) {
+        hold_ = std::chrono::milliseconds{0};
+        return Verdict::Restart;
+    }
     const unsigned counted = inWindow() ? seen_ - config_.from + 1 : 0;
     const bool chosen_drop = drop_requests_.take(request);
     const bool drop =
@@ -57,10 +64,21 @@ Faults::Verdict Faults::nextRequest(const Request& request) {
     return Verdict::Answer;
 }
 
+bool Faults::forgets(const std::vector<Bytes>& frames) {
+    // A logo chunk's ack names the chunk wanted next, so any reply but a refusal will do.
+    const bool acked = frames.size() == 1 && frames[0].size() >= 4 &&
+                       frames[0][1] != kRefuseTryAgain && frames[0][1] != kRefusePendingAmount;
+    return acked && forget_writes_.take(request_);
+}
+
 std::string Faults::alterReply(std::vector<Bytes>& frames) {
     const std::uint8_t code = request_.code;
     if (!isAck(frames, code)) {
         return {};
+    }
+    if (code == kReadCompanyLine && config_.company_line_number_zero && frames[0].size() >= 5) {
+        frames[0][3] = 0;
+        return "line number 0 in the reply by fault injection";
     }
     if (code == kWriteArticle && ask_again_.take(request_)) {
         const auto number = requestNumber(request_).value_or(0);
@@ -71,6 +89,13 @@ std::string Faults::alterReply(std::vector<Bytes>& frames) {
     }
     const bool ack_with_payload =
         code == kWriteCompanyLine || code == kWriteConductor || code == kWriteLogoFlag;
+    if (config_.ack_payload == AckPayload::Record && (ack_with_payload || code == kSetClock)) {
+        if (frames[0] == request_.raw) {
+            return {};  // a flag write's ack is its request already
+        }
+        frames[0] = request_.raw;
+        return "ack repeating the stored record by fault injection";
+    }
     if (!ack_with_payload || config_.ack_payload == AckPayload::Regular) {
         return {};
     }

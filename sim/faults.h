@@ -17,11 +17,13 @@ namespace tarvik::sim {
 
 class Device;
 
-// The form of the acks of company-line (0x35), conductor (0x95) and logo flag (0x50) writes.
+// The form of the acks of company-line (0x35), conductor (0x95) and logo flag (0x50) writes,
+// and for Record also of the clock set (0x65).
 enum class AckPayload {
     Regular,  // the number or flag written
     None,     // no payload: 5F 35 00 0D
     Zero,     // a payload naming record 0: 5F 35 01 00 0D
+    Record,   // the request frame itself: the device acks with the record it stored
 };
 
 struct FaultConfig {
@@ -47,6 +49,9 @@ struct FaultConfig {
     std::vector<RequestPattern> copy_replies{};    // the first K replies to each sent twice
     std::vector<RequestPattern> pause_requests{};  // the first K replies to each held back
     std::vector<RequestPattern> ask_again{};       // 0x85 acks naming the written article again
+    std::vector<RequestPattern> forget_writes{};   // the first K acked arrivals each not stored
+    unsigned restart_at = 0;  // the device is switched off and on as the N-th request arrives
+    bool company_line_number_zero = false;  // 0x30 replies carry 00 instead of the line number
 };
 
 inline const Bytes kJunkBytes{'A', 'B', '\r'};
@@ -64,7 +69,8 @@ struct Piece {
 
 class Faults {
   public:
-    enum class Verdict { Answer, Drop, Refuse };
+    // Restart: the device is switched off and on as the request arrives; it gets no answer.
+    enum class Verdict { Answer, Drop, Refuse, Restart };
 
     explicit Faults(FaultConfig config = {});
 
@@ -72,6 +78,13 @@ class Faults {
     Verdict nextRequest(const Request& request);
     // How long the reply to the request last counted is held back before it goes out.
     std::chrono::milliseconds holdBack() const { return hold_; }
+
+    // Whether the device's answer to the request last counted may have to be forgotten: the
+    // caller then keeps the records as they were, to put them back if forgets() says so.
+    bool mayForget() const { return forget_writes_.due(request_); }
+    // Whether the device's answer is a regular ack of a write that is not to be stored; counts
+    // it against the patterns.
+    bool forgets(const std::vector<Bytes>& frames);
 
     // Changes the device's answer to the request last counted as the faults say (ack payload,
     // an article asked for again); returns a note for the log, empty when nothing changed.
@@ -101,6 +114,7 @@ class Faults {
     ChosenRequests copy_replies_;
     ChosenRequests pause_requests_;
     ChosenRequests ask_again_;
+    ChosenRequests forget_writes_;
 };
 
 // Prices every article the device holds at kFalseFramePrice.

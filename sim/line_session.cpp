@@ -1,6 +1,7 @@
 #include "sim/line_session.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace tarvik::sim {
@@ -91,6 +92,13 @@ void LineSession::sendUnsolicited(const std::vector<Bytes>& frames, TimePoint no
     }
 }
 
+void LineSession::restart() {
+    parser_.reset();
+    logSkipped();
+    device_.restart();
+    log_.note("switched off and on: out of service mode, records kept");
+}
+
 void LineSession::disconnect() {
     // Requests that arrived whole before the line closed still reach the device (the tool sends
     // the leave request and closes the port at once), whatever moment the line model gives them.
@@ -123,11 +131,11 @@ void LineSession::handleRequest(const Request& request, TimePoint complete_at) {
             log_.note("refused by fault injection");
             frames.push_back(makeRefusal(kRefuseTryAgain, device_.config().family));
             break;
+        case Faults::Verdict::Restart:
+            restart();
+            return;
         case Faults::Verdict::Answer:
-            frames = device_.handle(request);
-            if (!device_.lastNote().empty()) {
-                log_.note(device_.lastNote());
-            }
+            frames = answer(request);
             break;
     }
     if (const std::string altered = faults_.alterReply(frames); !altered.empty()) {
@@ -138,6 +146,24 @@ void LineSession::handleRequest(const Request& request, TimePoint complete_at) {
         log_.note("reply held back " + std::to_string(hold.count()) + " ms by fault injection");
     }
     queueFrames(frames, complete_at + timing_.think + hold);
+}
+
+std::vector<Bytes> LineSession::answer(const Request& request) {
+    // The records are copied only for a request due to be forgotten.
+    const bool may_forget = faults_.mayForget();
+    std::vector<std::unique_ptr<Record>> before;
+    if (may_forget) {
+        before = device_.copyRecords();
+    }
+    std::vector<Bytes> frames = device_.handle(request);
+    if (!device_.lastNote().empty()) {
+        log_.note(device_.lastNote());
+    }
+    if (may_forget && faults_.forgets(frames)) {
+        device_.restoreRecords(std::move(before));
+        log_.note("acknowledged but not stored by fault injection");
+    }
+    return frames;
 }
 
 void LineSession::queueFrames(const std::vector<Bytes>& frames, TimePoint not_before) {

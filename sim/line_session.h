@@ -42,12 +42,18 @@ class LineSession {
     // Frames the device sends on its own account (the 0x96 totals-cleared reply).
     void sendUnsolicited(const std::vector<Bytes>& frames, TimePoint now);
 
+    // The device is switched off and on: it leaves service mode and keeps its records; a
+    // request half received is lost.
+    void restart();
+
     // The tool has closed the line: whole requests received are still handled; half frames and
     // unsent replies are lost.
     void disconnect();
 
   private:
     void handleRequest(const Request& request, TimePoint complete_at);
+    // The device's answer, with a write the faults want forgotten taken back.
+    std::vector<Bytes> answer(const Request& request);
     void queueFrames(const std::vector<Bytes>& frames, TimePoint not_before);
     void logSkipped();
 

@@ -71,6 +71,19 @@ bool setAckPayload(AckPayload& target, std::string_view value) {
         target = AckPayload::None;
     } else if (value == "zero") {
         target = AckPayload::Zero;
+    } else if (value == "record") {
+        target = AckPayload::Record;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool setOutsideServiceMode(OutsideServiceMode& target, std::string_view value) {
+    if (value == "silent") {
+        target = OutsideServiceMode::Silent;
+    } else if (value == "refuse") {
+        target = OutsideServiceMode::Refuse;
     } else {
         return false;
     }
@@ -90,6 +103,8 @@ const std::vector<Flag>& flags() {
         {"--duplicate", [](SimOptions& o) { o.faults.duplicate = true; }},
         {"--false-frame-prices", [](SimOptions& o) { o.faults.false_frame_prices = true; }},
         {"--echo", [](SimOptions& o) { o.faults.echo = true; }},
+        {"--company-line-number-zero",
+         [](SimOptions& o) { o.faults.company_line_number_zero = true; }},
         {"--paced", [](SimOptions& o) { o.timing.line.paced = true; }},
         {"--blank", [](SimOptions& o) { o.blank = true; }},
     };
@@ -159,6 +174,16 @@ const std::vector<Valued>& valued() {
          [](SimOptions& o, std::string_view v) { return addPattern(o.faults.copy_replies, v); }},
         {"--ask-again",
          [](SimOptions& o, std::string_view v) { return addAskAgain(o.faults.ask_again, v); }},
+        {"--forget-write",
+         [](SimOptions& o, std::string_view v) { return addPattern(o.faults.forget_writes, v); }},
+        {"--restart-at",
+         [](SimOptions& o, std::string_view v) {
+             return setUnsigned(o.faults.restart_at, v) && o.faults.restart_at > 0;
+         }},
+        {"--outside-service-mode",
+         [](SimOptions& o, std::string_view v) {
+             return setOutsideServiceMode(o.device.outside_service_mode, v);
+         }},
         {"--ack-payload",
          [](SimOptions& o, std::string_view v) { return setAckPayload(o.faults.ack_payload, v); }},
         {"--faults-from",
@@ -245,7 +270,8 @@ std::string helpText() {
 
 A simulated Tarvik fiscal ticket printer on a pseudo-terminal or a TCP port. The first line on stdout is
 the path of the serial port to open (57600 8N1). Stops on SIGINT or SIGTERM; SIGUSR1 makes
-the device report that a conductor's totals were cleared (reply 0x96).
+the device report that a conductor's totals were cleared (reply 0x96); SIGUSR2 switches it
+off and on (it leaves service mode and keeps its records).
 
 Line and program:
   --link PATH              also make a symlink to the port at PATH (removed at exit)
@@ -270,6 +296,9 @@ Device:
   --long-enter-reply       answer the enter request with one extra payload byte
   --serve-outside-service-mode
                            answer record requests also outside service mode
+  --outside-service-mode silent|refuse
+                           outside service mode, give record requests no answer (the
+                           default) or the refusal 0xF5 (5F F5 02 54 41 0D)
   --send-96-after-ms N     N ms after start, clear a conductor's totals and send 0x96
   --clear-conductor N      the conductor that 0x96 and SIGUSR1 clear (default 1)
 
@@ -299,8 +328,18 @@ Faults:
   --ask-again ARTICLE[xTIMES]
                            the ack of the write of article ARTICLE names ARTICLE again
                            instead of ARTICLE+1, the first TIMES times (default 1)
-  --ack-payload none|zero  the acks of the 0x35, 0x95 and 0x50 writes carry no payload
-                           (5F 35 00 0D) or one naming record 0 (5F 35 01 00 0D)
+  --ack-payload none|zero|record
+                           the acks of the 0x35, 0x95 and 0x50 writes carry no payload
+                           (5F 35 00 0D) or one naming record 0 (5F 35 01 00 0D); record:
+                           the acks of the 0x35, 0x65, 0x95 and 0x50 writes are the
+                           request frame itself, the record stored
+  --forget-write WHICH     the write WHICH names is acknowledged as usual but not stored,
+                           the first K times it is acknowledged (may be repeated)
+  --restart-at N           switch the device off and on as the N-th request arrives: that
+                           request gets no answer, service mode is left, records are kept
+  --company-line-number-zero
+                           every 0x30 reply carries 00 at payload offset 0 instead of the
+                           line number
   --echo                   the line echoes every request, as its own write before the
                            reply; log "echo"
 
@@ -308,7 +347,8 @@ WHICH is CODE[:NUMBER][xK]: the request code in two hex digits (35, 85, d3 for l
 3, 50 for the flag write), the record number it names in decimal (line for 30/35, article
 for 80/81/85, conductor for 90/91/95, report for A1, ticket for B1; no number for the other
 codes) and how many times the fault applies (default 1): the first K arrivals, for
---copy-reply the first K replies, for --pause-request the first K arrivals not lost.
+--copy-reply the first K replies, for --pause-request the first K arrivals not lost, for
+--forget-write the first K arrivals acknowledged.
 --pause-request 30:1 --pause-ms 21000 holds the reply to the first read of line 1 for 21 s.
 )";
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -48,6 +49,9 @@ class Record {
     virtual void save(StateWriter& out) const = 0;
     // Takes one state-file entry under this record's key; false when it is malformed.
     virtual bool load(const StateEntry& entry) = 0;
+
+    // A copy of the record as it is now.
+    virtual std::unique_ptr<Record> clone() const = 0;
 };
 
 }  // namespace tarvik::sim

@@ -124,4 +124,13 @@ bool ChosenRequests::take(const Request& request) {
     return applies;
 }
 
+bool ChosenRequests::due(const Request& request) const {
+    for (std::size_t i = 0; i < patterns_.size(); ++i) {
+        if (patterns_[i].matches(request) && matched_[i] < patterns_[i].times) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace tarvik::sim

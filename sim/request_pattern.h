@@ -40,6 +40,8 @@ class ChosenRequests {
     // Counts the request against every pattern it matches; true when it is within the first
     // `times` matches of one of them.
     bool take(const Request& request);
+    // Whether take() would say true for the request, without counting it.
+    bool due(const Request& request) const;
 
   private:
     std::vector<RequestPattern> patterns_;

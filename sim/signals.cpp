@@ -11,7 +11,9 @@ namespace {
 int g_write_end = -1;
 
 void onSignal(int signo) {
-    const char c = signo == SIGUSR1 ? kSignalTotalsCleared : kSignalStop;
+    const char c = signo == SIGUSR1   ? kSignalTotalsCleared
+                   : signo == SIGUSR2 ? kSignalRestart
+                                      : kSignalStop;
     if (g_write_end >= 0) {
         [[maybe_unused]] const ssize_t n = ::write(g_write_end, &c, 1);
     }
@@ -42,6 +44,7 @@ int installSignalPipe() {
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGUSR1, &sa, nullptr);
+    ::sigaction(SIGUSR2, &sa, nullptr);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);

@@ -190,6 +190,8 @@ void runLoop(Line& line, LineSession& session, FrameLog& log, const LoopConfig& 
                     running = false;
                 } else if (c == kSignalTotalsCleared) {
                     sendTotalsCleared(SteadyClock::now());
+                } else if (c == kSignalRestart) {
+                    session.restart();
                 }
             }
         }

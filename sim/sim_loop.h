@@ -23,7 +23,7 @@ struct LoopConfig {
     std::function<std::vector<Bytes>()> totals_cleared;
 };
 
-// Runs until SIGINT/SIGTERM or end of stdin.
+// Runs until SIGINT/SIGTERM or end of stdin; SIGUSR2 switches the device off and on.
 void runLoop(Line& line, LineSession& session, FrameLog& log, const LoopConfig& config);
 
 }  // namespace tarvik::sim

@@ -35,6 +35,9 @@ class ArticlesRecord : public Record {
     bool blockedWhilePending(std::uint8_t code) const override;
     void save(StateWriter& out) const override;
     bool load(const StateEntry& entry) override;
+    std::unique_ptr<Record> clone() const override {
+        return std::make_unique<ArticlesRecord>(*this);
+    }
 
   private:
     std::vector<Bytes> articles_;

@@ -24,6 +24,7 @@ class ClockRecord : public Record {
     Reply handle(const Request& request) override;
     void save(StateWriter& out) const override;
     bool load(const StateEntry& entry) override;
+    std::unique_ptr<Record> clone() const override { return std::make_unique<ClockRecord>(*this); }
 
   private:
     // The host's local time as seconds of a calendar without zones.

@@ -25,6 +25,9 @@ class CompanyLinesRecord : public Record {
     bool blockedWhilePending(std::uint8_t code) const override;
     void save(StateWriter& out) const override;
     bool load(const StateEntry& entry) override;
+    std::unique_ptr<Record> clone() const override {
+        return std::make_unique<CompanyLinesRecord>(*this);
+    }
 
   private:
     std::array<Bytes, kLines> lines_;

@@ -30,6 +30,9 @@ class CurrentStateRecord : public Record {
     Reply handle(const Request& request) override;
     void save(StateWriter& out) const override;
     bool load(const StateEntry& entry) override;
+    std::unique_ptr<Record> clone() const override {
+        return std::make_unique<CurrentStateRecord>(*this);
+    }
 
   private:
     Bytes payload_;

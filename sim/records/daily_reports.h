@@ -22,6 +22,10 @@ class DailyReportsRecord : public NumberedLogRecord {
 
     DailyReportsRecord();
     void add(const DailyReport& report);
+
+    std::unique_ptr<Record> clone() const override {
+        return std::make_unique<DailyReportsRecord>(*this);
+    }
 };
 
 }  // namespace tarvik::sim

@@ -31,6 +31,7 @@ class LogoRecord : public Record {
     Reply handle(const Request& request) override;
     void save(StateWriter& out) const override;
     bool load(const StateEntry& entry) override;
+    std::unique_ptr<Record> clone() const override { return std::make_unique<LogoRecord>(*this); }
 
   private:
     std::array<Bytes, kChunks> chunks_;

@@ -26,6 +26,9 @@ class NumberedLogRecord : public Record {
     Reply handle(const Request& request) override;
     void save(StateWriter& out) const override;
     bool load(const StateEntry& entry) override;
+    std::unique_ptr<Record> clone() const override {
+        return std::make_unique<NumberedLogRecord>(*this);
+    }
 
   private:
     std::uint8_t code_;

@@ -29,6 +29,9 @@ class TaxRatesRecord : public Record {
     bool blockedWhilePending(std::uint8_t code) const override;
     void save(StateWriter& out) const override;
     bool load(const StateEntry& entry) override;
+    std::unique_ptr<Record> clone() const override {
+        return std::make_unique<TaxRatesRecord>(*this);
+    }
 
   private:
     Bytes record_;

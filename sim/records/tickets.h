@@ -25,6 +25,10 @@ class TicketsRecord : public NumberedLogRecord {
 
     TicketsRecord();
     void add(const SoldTicket& ticket);
+
+    std::unique_ptr<Record> clone() const override {
+        return std::make_unique<TicketsRecord>(*this);
+    }
 };
 
 }  // namespace tarvik::sim

@@ -74,6 +74,38 @@ TEST(ServiceMode, RecordRequestsOutsideServiceModeGetNoAnswer) {
     EXPECT_TRUE(device->handle(parse(hex("5F 30 01 01 0D"))).empty());
 }
 
+// A printer that refuses record requests outside service mode: every one is refused with
+// 0xF5, while entering and leaving service mode are answered as usual.
+TEST(ServiceMode, RefusesRecordRequestsOutsideServiceModeWhenAsked) {
+    DeviceConfig config;
+    config.outside_service_mode = OutsideServiceMode::Refuse;
+    auto device = makeDevice(config, Contents::Sample, fixedNow);
+    const Bytes refused[] = {hex("5F 30 01 01 0D"),
+                             frame(0x35, concat({{1}, Bytes(38, 0)})),
+                             hex("5F 60 00 0D"),
+                             hex("5F 70 00 00 0D"),
+                             frame(0x85, concat({le16(1), Bytes(38, 0)})),
+                             hex("5F 50 01 33 0D"),
+                             hex("5F C1 00 0D"),
+                             hex("5F E0 00 0D")};
+    for (const Bytes& request : refused) {
+        SCOPED_TRACE(toHex(request));
+        EXPECT_EQ(ask(*device, request), kTryAgain);
+        EXPECT_EQ(device->lastNote(), "refused: not in service mode");
+    }
+    EXPECT_EQ(ask(*device, hex("5F 10 00 0D")), hex("5F 10 00 0D"));
+    EXPECT_EQ(ask(*device, hex("5F 00 02 54 41 0D")), hex("5F 00 02 54 41 0D"));
+    EXPECT_EQ(ask(*device, hex("5F 30 01 01 0D"))[1], 0x30);
+    // Nothing refused was stored: line 1 and the flag read as they were.
+    const auto sample = deviceInService();
+    EXPECT_EQ(ask(*device, hex("5F 30 01 01 0D")), ask(*sample, hex("5F 30 01 01 0D")));
+    EXPECT_EQ(ask(*device, hex("5F 55 00 0D")), hex("5F 55 01 CC 0D"));
+    // Serving outside service mode wins over refusing.
+    config.serve_outside_service_mode = true;
+    EXPECT_EQ(ask(*makeDevice(config, Contents::Sample, fixedNow), hex("5F 55 00 0D")),
+              hex("5F 55 01 CC 0D"));
+}
+
 TEST(ServiceMode, ServesOutsideServiceModeWhenAsked) {
     DeviceConfig config;
     config.serve_outside_service_mode = true;

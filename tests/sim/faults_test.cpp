@@ -17,6 +17,8 @@ char verdictLetter(Faults::Verdict verdict) {
             return 'd';
         case Faults::Verdict::Refuse:
             return 'r';
+        case Faults::Verdict::Restart:
+            return 'o';
     }
     return '?';
 }
@@ -80,6 +82,12 @@ TEST(Faults, DecidesTheFateOfEachRequest) {
          "aaaaadadadaa"},
         {"refuse every third from the fourth on", {.refuse_every = 3, .from = 4}, "aaaaaraaraar"},
         {"drop first counts every request", {.drop_first = 2, .from = 5}, "ddaaaaaaaaaa"},
+        // Switched off and on: the request gets no answer, whatever else was due.
+        {"restart at the fifth", {.restart_at = 5}, "aaaaoaaaaaaa"},
+        {"a restart wins over dropping",
+         {.drop_every = 5, .refuse_every = 4, .restart_at = 5},
+         "aaaroaaradar"},
+        {"a restart counts every request", {.from = 3, .restart_at = 2}, "aoaaaaaaaaaa"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,6 +312,21 @@ TEST(Faults, GivesTheChosenAcksAnotherForm) {
          request(0x85, concat({le16(300), Bytes(38, 0)})),
          "5F 85 02 01 2D 0D",
          "5F 85 02 01 2C 0D"},
+        {"line read with line number 0",
+         {.company_line_number_zero = true},
+         request(0x30, {3}),
+         "5F 30 04 03 41 42 43 0D",
+         "5F 30 04 00 41 42 43 0D"},
+        {"line number 0 leaves the line write's ack",
+         {.company_line_number_zero = true},
+         request(0x35, line),
+         "5F 35 01 03 0D",
+         "5F 35 01 03 0D"},
+        {"line number 0 leaves a refused read",
+         {.company_line_number_zero = true},
+         request(0x30, {3}),
+         "5F F5 02 54 41 0D",
+         "5F F5 02 54 41 0D"},
         {"ack payload leaves the article ack",
          {.ack_payload = AckPayload::None},
          request(0x85, article),
@@ -318,6 +341,84 @@ TEST(Faults, GivesTheChosenAcksAnotherForm) {
         const std::string note = faults.alterReply(frames);
         EXPECT_EQ(frames, std::vector<Bytes>{hex(c.expected)});
         EXPECT_EQ(note.empty(), std::string(c.reply) == c.expected) << note;
+    }
+}
+
+// A printer that acks with the record it stored: the ack of each write is the request frame
+// itself; other replies stay.
+TEST(Faults, AcksWithTheStoredRecord) {
+    const Request line = request(0x35, concat({{3}, cp1251("Linija"), Bytes(32, 0)}));
+    const Request conductor = request(0x95, concat({{4}, cp1251("Pera"), Bytes(34, 0xFF)}));
+    const Request clock = request(0x65, hex("00 00 0C 02 16 0C 1A"));
+    const Request flag = request(0x50, {0x33});
+    const Request article = request(0x85, concat({le16(7), Bytes(38, 0)}));
+    struct Case {
+        const char* name;
+        Request sent;
+        Bytes reply;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"line write", line, hex("5F 35 01 03 0D"), line.raw},
+        {"conductor write", conductor, hex("5F 95 01 04 0D"), conductor.raw},
+        {"clock set", clock, hex("5F 65 00 0D"), clock.raw},
+        {"flag write", flag, hex("5F 50 01 33 0D"), flag.raw},
+        {"a refusal stays", line, kTryAgain, kTryAgain},
+        {"the article ack stays", article, hex("5F 85 02 00 08 0D"), hex("5F 85 02 00 08 0D")},
+        {"a read stays", request(0x55, {}), hex("5F 55 01 CC 0D"), hex("5F 55 01 CC 0D")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults faults({.ack_payload = AckPayload::Record});
+        ASSERT_EQ(faults.nextRequest(c.sent), Faults::Verdict::Answer);
+        std::vector<Bytes> frames{c.reply};
+        const std::string note = faults.alterReply(frames);
+        EXPECT_EQ(frames, std::vector<Bytes>{c.expected});
+        EXPECT_EQ(note.empty(), c.reply == c.expected) << note;
+    }
+}
+
+// Over the chain, each request answered by its ack (a refusal for 'r'): 'f' for an ack whose
+// write is to be forgotten, '1' for one stored.
+TEST(Faults, ForgetsTheChosenWritesTheTimesTheyAreAcked) {
+    struct Case {
+        const char* name;
+        FaultConfig config;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no faults", {}, "111111111111"},
+        {"line 1 once", {.forget_writes = {pattern("35:1")}}, "f11111111111"},
+        {"any line write twice", {.forget_writes = {pattern("35x2")}}, "ff1111111111"},
+        {"article 261", {.forget_writes = {pattern("85:261")}}, "111111f11111"},
+        {"logo chunk 3", {.forget_writes = {pattern("d3")}}, "1111111f1111"},
+        {"the flag write twice", {.forget_writes = {pattern("50x2")}}, "111111111ff1"},
+        {"a lost write is not counted",
+         {.drop_requests = {pattern("35:1")}, .forget_writes = {pattern("35:1")}},
+         "df1111111111"},
+        {"a refused write is not counted",
+         {.refuse_every = 1, .until = 1, .forget_writes = {pattern("35:1")}},
+         "rf1111111111"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults faults(c.config);
+        std::string got;
+        for (const Request& r : chain()) {
+            const Faults::Verdict verdict = faults.nextRequest(r);
+            if (verdict == Faults::Verdict::Drop) {
+                got += 'd';
+                continue;
+            }
+            // A logo chunk's ack names the next chunk.
+            const auto ack_code = static_cast<std::uint8_t>(r.code == 0xD3 ? 0xD4 : r.code);
+            const bool refused = verdict == Faults::Verdict::Refuse;
+            const bool due = faults.mayForget();
+            const bool forgets = faults.forgets({refused ? kTryAgain : frame(ack_code, {})});
+            EXPECT_TRUE(due || !forgets);
+            got += refused ? 'r' : forgets ? 'f' : '1';
+        }
+        EXPECT_EQ(got, c.expected);
     }
 }
 

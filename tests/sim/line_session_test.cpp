@@ -18,8 +18,9 @@ const Bytes kEnter = hex("5F 00 02 54 41 0D");
 
 class Session {
   public:
-    explicit Session(FaultConfig faults = {}, SessionTiming timing = {}, DeviceConfig config = {})
-        : device_(makeDevice(config, Contents::Sample, fixedNow)),
+    explicit Session(FaultConfig faults = {}, SessionTiming timing = {}, DeviceConfig config = {},
+                     WallClock clock = fixedNow)
+        : device_(makeDevice(config, Contents::Sample, std::move(clock))),
           faults_(faults),
           log_(log_text_),
           session_(*device_, faults_, log_, timing) {}
@@ -281,52 +282,157 @@ TEST(LineSession, ChosenFaultsLeaveTheDeviceHoldingWhatReachedIt) {
     const Bytes stored = frame(0x30, concat({{3}, text}));
     const Bytes before = ask(*deviceInService(), read3);
     ASSERT_NE(before, stored);
+    const Bytes ack = hex("5F 35 01 03 0D");
     struct Case {
         const char* name;
         FaultConfig config;
-        const char* first_reply;
+        Bytes first_reply;
         bool first_stored;
-        const char* second_reply;
+        Bytes second_reply;
     };
     const std::vector<Case> cases = {
-        {"regular acks", {}, "5F 35 01 03 0D", true, "5F 35 01 03 0D"},
+        {"regular acks", {}, ack, true, ack},
         {"acks without payload",
          {.ack_payload = AckPayload::None},
-         "5F 35 00 0D",
+         hex("5F 35 00 0D"),
          true,
-         "5F 35 00 0D"},
+         hex("5F 35 00 0D")},
         {"acks naming 0",
          {.ack_payload = AckPayload::Zero},
-         "5F 35 01 00 0D",
+         hex("5F 35 01 00 0D"),
          true,
-         "5F 35 01 00 0D"},
-        {"first write lost",
-         {.drop_requests = {RequestPattern{0x35, 3, 1}}},
-         "",
+         hex("5F 35 01 00 0D")},
+        {"acks with the stored record", {.ack_payload = AckPayload::Record}, line3, true, line3},
+        {"first write lost", {.drop_requests = {RequestPattern{0x35, 3, 1}}}, {}, false, ack},
+        {"first write acked but not stored",
+         {.forget_writes = {RequestPattern{0x35, 3, 1}}},
+         ack,
          false,
-         "5F 35 01 03 0D"},
+         ack},
         {"first write answered twice",
          {.copy_replies = {RequestPattern{0x35, 3, 1}}},
-         "5F 35 01 03 0D 5F 35 01 03 0D",
+         concat({ack, ack}),
          true,
-         "5F 35 01 03 0D"},
+         ack},
         {"another line's fault",
-         {.drop_requests = {RequestPattern{0x35, 4, 1}}},
-         "5F 35 01 03 0D",
+         {.drop_requests = {RequestPattern{0x35, 4, 1}},
+          .forget_writes = {RequestPattern{0x35, 4, 1}}},
+         ack,
          true,
-         "5F 35 01 03 0D"},
+         ack},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session s(c.config);
         EXPECT_EQ(s.exchange(kEnter, t0, t0), kEnter);
-        EXPECT_EQ(s.exchange(line3, t0, t0 + milliseconds(100)), hex(c.first_reply));
+        EXPECT_EQ(s.exchange(line3, t0, t0 + milliseconds(100)), c.first_reply);
         EXPECT_EQ(s.exchange(read3, t0 + milliseconds(200), t0 + milliseconds(300)),
                   c.first_stored ? stored : before);
         EXPECT_EQ(s.exchange(line3, t0 + milliseconds(400), t0 + milliseconds(500)),
-                  hex(c.second_reply));
+                  c.second_reply);
         EXPECT_EQ(s.exchange(read3, t0 + milliseconds(600), t0 + milliseconds(700)), stored);
     }
+}
+
+// A write the device acks but does not store, for each kind of record: the read after it
+// gives what was there before, the write's ack is the usual one, and the next write of the
+// same record is stored.
+TEST(LineSession, ForgottenWritesLeaveEveryRecordAsItWas) {
+    Bytes tax_rates(46, 0);
+    tax_rates[0] = 0x08;  // rate 1 at 20.00
+    tax_rates[1] = 0x07;
+    struct Case {
+        const char* which;
+        Bytes write;
+        Bytes read;
+    };
+    const Case cases[] = {
+        {"85:300",
+         frame(0x85,
+               concat({le16(300), fixedField(cp1251("Novi"), 32), {0, 4}, le16(1234), le16(0)})),
+         frame(0x80, le16(300))},
+        {"95:3", frame(0x95, concat({{3}, fixedField(cp1251("Mika"), 33), hex("12 34 FF FF 00")})),
+         hex("5F 90 01 03 0D")},
+        {"35:5", frame(0x35, concat({{5}, fixedField(cp1251("Peta"), 38)})), hex("5F 30 01 05 0D")},
+        {"d3", makeLongFrame(0xD3, Bytes(256, 0xAA)), hex("5F E3 00 0D")},
+        {"50", hex("5F 50 01 33 0D"), hex("5F 55 00 0D")},
+        {"65", hex("5F 65 07 00 00 0C 00 16 0C 1E 0D"), hex("5F 60 00 0D")},
+        {"75", concat({hex("5F 75 2D"), tax_rates, hex("0D")}), hex("5F 70 00 00 0D")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.which);
+        auto regular = deviceInService();
+        const Bytes before = ask(*regular, c.read);
+        const Bytes ack = ask(*regular, c.write);
+        const Bytes stored = ask(*regular, c.read);
+        ASSERT_NE(before, stored);
+        Session s({.forget_writes = {*parseRequestPattern(c.which)}});
+        EXPECT_EQ(s.exchange(kEnter, t0, t0), kEnter);
+        EXPECT_EQ(s.exchange(c.write, t0, t0), ack);
+        EXPECT_EQ(s.exchange(c.read, t0, t0), before);
+        EXPECT_EQ(s.exchange(c.write, t0, t0), ack);
+        EXPECT_EQ(s.exchange(c.read, t0, t0), stored);
+        EXPECT_NE(s.log().find("not stored by fault injection"), std::string::npos);
+    }
+}
+
+// Switched off and on as the third request arrives, or at once (SIGUSR2): that request gets
+// no answer, the device is out of service mode and answers record requests as it does there,
+// and the records it held are still there once the tool enters service mode again.
+TEST(LineSession, RestartLeavesServiceModeAndKeepsTheRecords) {
+    const Bytes line3 = frame(0x35, concat({{3}, fixedField(cp1251("Pre gasenja"), 38)}));
+    const Bytes read3 = hex("5F 30 01 03 0D");
+    const Bytes stored = frame(0x30, concat({{3}, fixedField(cp1251("Pre gasenja"), 38)}));
+    DeviceConfig refusing;
+    refusing.outside_service_mode = OutsideServiceMode::Refuse;
+    struct Case {
+        const char* name;
+        bool by_signal;
+        DeviceConfig config;
+        Bytes outside;  // the answer to a read outside service mode
+    };
+    const Case cases[] = {
+        {"at the third request, silent", false, {}, {}},
+        {"at the third request, refusing", false, refusing, kTryAgain},
+        {"by signal, silent", true, {}, {}},
+        {"by signal, refusing", true, refusing, kTryAgain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s({.restart_at = c.by_signal ? 0u : 3u}, {}, c.config);
+        EXPECT_EQ(s.exchange(kEnter, t0, t0), kEnter);
+        EXPECT_EQ(s.exchange(line3, t0, t0), hex("5F 35 01 03 0D"));
+        if (c.by_signal) {
+            // Half a request on the line is lost with the restart.
+            s.session().receive(hex("5F 30 01"), t0);
+            s.runUntil(t0, t0);
+            s.session().restart();
+            EXPECT_TRUE(s.exchange(hex("03 0D"), t0, t0 + milliseconds(100)).empty());
+        } else {
+            EXPECT_TRUE(s.exchange(read3, t0, t0 + milliseconds(100)).empty());
+        }
+        EXPECT_EQ(s.device().mode(), ServiceMode::Off);
+        EXPECT_EQ(s.exchange(read3, t0 + milliseconds(200), t0 + milliseconds(300)), c.outside);
+        EXPECT_EQ(s.exchange(kEnter, t0 + milliseconds(400), t0 + milliseconds(400)), kEnter);
+        EXPECT_EQ(s.exchange(read3, t0 + milliseconds(500), t0 + milliseconds(500)), stored);
+        EXPECT_NE(s.log().find("switched off and on"), std::string::npos) << s.log();
+    }
+}
+
+// A clock read held back 4 s carries the clock as it was when the request arrived.
+TEST(LineSession, HeldBackClockReplyCarriesTheClockOfTheRequest) {
+    auto wall = fixedNow();
+    Session s({.pause = milliseconds(4000), .pause_requests = {RequestPattern{0x60, {}, 1}}}, {},
+              {}, [&wall] { return wall; });
+    EXPECT_EQ(s.exchange(kEnter, t0, t0), kEnter);
+    const Bytes asked_at = ask(*deviceInService(), hex("5F 60 00 0D"));
+    s.session().receive(hex("5F 60 00 0D"), t0);
+    EXPECT_TRUE(s.runUntil(t0, t0 + milliseconds(3999)).empty());
+    wall += std::chrono::seconds(4);
+    EXPECT_EQ(s.runUntil(t0 + milliseconds(4000), t0 + milliseconds(4000)), asked_at);
+    // The next read, not held back, gives the clock 4 s on.
+    EXPECT_NE(s.exchange(hex("5F 60 00 0D"), t0 + milliseconds(4000), t0 + milliseconds(4000)),
+              asked_at);
 }
 
 // A printer that wants article 7 again twice: every write is stored, and the ack names 7

@@ -31,6 +31,10 @@ TEST(Options, Defaults) {
     EXPECT_TRUE(o.faults.copy_replies.empty());
     EXPECT_TRUE(o.faults.pause_requests.empty());
     EXPECT_TRUE(o.faults.ask_again.empty());
+    EXPECT_TRUE(o.faults.forget_writes.empty());
+    EXPECT_EQ(o.faults.restart_at, 0u);
+    EXPECT_FALSE(o.faults.company_line_number_zero);
+    EXPECT_EQ(o.device.outside_service_mode, OutsideServiceMode::Silent);
     EXPECT_EQ(o.clear_conductor, 1);
     EXPECT_FALSE(o.totals_cleared_after_ms);
     EXPECT_FALSE(o.exit_on_stdin_eof);
@@ -82,6 +86,14 @@ TEST(Options, EveryOptionSetsItsField) {
                                    "85:100x3",
                                    "--ask-again",
                                    "12x4",
+                                   "--forget-write",
+                                   "85:300",
+                                   "--forget-write=95:3x2",
+                                   "--restart-at",
+                                   "17",
+                                   "--outside-service-mode",
+                                   "refuse",
+                                   "--company-line-number-zero",
                                    "--paced",
                                    "--chunk",
                                    "8",
@@ -126,6 +138,10 @@ TEST(Options, EveryOptionSetsItsField) {
     EXPECT_EQ(o.faults.copy_replies, (std::vector<RequestPattern>{{0x50, std::nullopt, 1}}));
     EXPECT_EQ(o.faults.pause_requests, (std::vector<RequestPattern>{{0x85, 100, 3}}));
     EXPECT_EQ(o.faults.ask_again, (std::vector<RequestPattern>{{0x85, 12, 4}}));
+    EXPECT_EQ(o.faults.forget_writes, (std::vector<RequestPattern>{{0x85, 300, 1}, {0x95, 3, 2}}));
+    EXPECT_EQ(o.faults.restart_at, 17u);
+    EXPECT_EQ(o.device.outside_service_mode, OutsideServiceMode::Refuse);
+    EXPECT_TRUE(o.faults.company_line_number_zero);
     EXPECT_TRUE(o.timing.line.paced);
     EXPECT_EQ(o.timing.line.chunk, 8u);
     EXPECT_EQ(o.timing.think, milliseconds(20));
@@ -142,9 +158,14 @@ TEST(Options, FamilyTakesHexWithOrWithoutPrefix) {
     EXPECT_EQ(parse({"--family=beef"}).options.device.family, 0xBEEF);
 }
 
-TEST(Options, AckPayloadTakesItsTwoForms) {
+TEST(Options, AckPayloadAndOutsideServiceModeTakeTheirForms) {
     EXPECT_EQ(parse({"--ack-payload", "none"}).options.faults.ack_payload, AckPayload::None);
     EXPECT_EQ(parse({"--ack-payload=zero"}).options.faults.ack_payload, AckPayload::Zero);
+    EXPECT_EQ(parse({"--ack-payload", "record"}).options.faults.ack_payload, AckPayload::Record);
+    EXPECT_EQ(parse({"--outside-service-mode", "silent"}).options.device.outside_service_mode,
+              OutsideServiceMode::Silent);
+    EXPECT_EQ(parse({"--outside-service-mode=refuse"}).options.device.outside_service_mode,
+              OutsideServiceMode::Refuse);
 }
 
 TEST(Options, RequestPatternNamesCodeNumberAndCount) {
@@ -214,6 +235,12 @@ TEST(Options, BadArgumentsAreNamed) {
         {{"--ask-again", "85:5"}, "bad value for --ask-again: 85:5"},
         {{"--ask-again", "5x0"}, "bad value for --ask-again: 5x0"},
         {{"--echo=1"}, "unknown option: --echo=1"},
+        {{"--forget-write", "85:3001x0"}, "bad value for --forget-write: 85:3001x0"},
+        {{"--forget-write", "36"}, "bad value for --forget-write: 36"},
+        {{"--restart-at", "0"}, "bad value for --restart-at: 0"},
+        {{"--restart-at", "-2"}, "bad value for --restart-at: -2"},
+        {{"--outside-service-mode", "serve"}, "bad value for --outside-service-mode: serve"},
+        {{"--company-line-number-zero=1"}, "unknown option: --company-line-number-zero=1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -259,7 +286,12 @@ TEST(Options, HelpNamesEveryOption) {
                                "--drop-request",
                                "--copy-reply",
                                "--pause-request",
-                               "--ask-again"}) {
+                               "--ask-again",
+                               "--forget-write",
+                               "--restart-at",
+                               "--outside-service-mode",
+                               "--company-line-number-zero",
+                               "SIGUSR2"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

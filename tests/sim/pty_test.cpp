@@ -239,6 +239,28 @@ TEST(OverAPty, SignalsClearTotalsAndStop) {
     EXPECT_EQ(sim.wait(), 0);
 }
 
+// SIGUSR2 switches the printer off and on: out of service mode it refuses record requests
+// (as asked), and after entering again it still holds what was written.
+TEST(OverAPty, SigUsr2SwitchesThePrinterOffAndOn) {
+    const std::string log = tempPath("restart.log");
+    std::filesystem::remove(log);
+    SimProcess sim({"--exit-on-stdin-eof", "--outside-service-mode", "refuse", "--log", log});
+    Port port(sim.firstLine());
+    const Bytes enter = hex("5F 00 02 54 41 0D");
+    ASSERT_EQ(port.exchange(enter, 6), enter);
+    const Bytes line = frame(0x35, concat({{4}, cp1251("Pre gasenja"), Bytes(27, 0)}));
+    ASSERT_EQ(port.exchange(line, 5), hex("5F 35 01 04 0D"));
+    sim.signal(SIGUSR2);
+    ASSERT_TRUE(waitForText(log, "switched off and on"));
+    const Bytes read = hex("5F 30 01 04 0D");
+    EXPECT_EQ(port.exchange(read, 6), kTryAgain);
+    ASSERT_EQ(port.exchange(enter, 6), enter);
+    EXPECT_EQ(payloadOf(port.exchange(read, 43)), payloadOf(line));
+    sim.closeStdin();
+    EXPECT_EQ(sim.wait(), 0);
+    std::filesystem::remove(log);
+}
+
 TEST(OverAPty, TotalsClearedAfterAGivenTime) {
     SimProcess sim({"--send-96-after-ms", "50"});
     Port port(sim.firstLine());
