@@ -61,8 +61,8 @@ void MainForm::guardEntryPoints() {
             grid->onUserSelect = [this, select](int c, int r) { run([&] { select(c, r); }); };
         }
     }
-    for (Timer* timer :
-         {&engine.replyTimer(), &engine.transTimer(), &engine.recTimer(), &engine.statusTimer()}) {
+    for (Timer* timer : {&engine.replyTimer(), &engine.transTimer(), &engine.recTimer(),
+                         &engine.statusTimer(), &engine.echoTimer()}) {
         timer->onTick = guarded(std::move(timer->onTick));
     }
     if (auto receive = std::move(platform.port.onReceive)) {

@@ -1,14 +1,17 @@
 // libFuzzer target over the receive path: the whole form on the test fakes, in service mode,
 // driven by the input as a script of steps: received pieces (raw, or framed like a reply),
-// clock advances that fire the reply, lamp and status timers, button clicks and cancels.
+// clock advances that fire the reply, lamp, status and echo timers, button clicks, cancels, a lost
+// line and writes the port refuses.
 // Every reply handler is registered by the form. After each step the engine's consistency is
 // checked; a violation aborts, which libFuzzer reports as a finding.
 #include <QByteArray>
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "form/main_form.h"
@@ -63,14 +66,18 @@ class RequestsInFlight {
             if (event == LinkEvent::Resent) {
                 resending_ = true;
             } else if (event == LinkEvent::Answered || event == LinkEvent::GaveUp ||
-                       event == LinkEvent::Cancelled) {
+                       event == LinkEvent::Cancelled || event == LinkEvent::SendFailed) {
                 outstanding_ = false;
+                resending_ = false;
             }
         });
         port.onWrite = [this](const QByteArray&) {
             if (resending_) {
                 resending_ = false;
                 return;
+            }
+            if (onNewRequest) {
+                onNewRequest();
             }
             if (outstanding_ && !supersedeAllowed_) {
                 fail("a second request went out while one was outstanding");
@@ -80,6 +87,8 @@ class RequestsInFlight {
     }
     // The next step is a click on a button outside the tab pages (or the window closing).
     void allowSupersede(bool on) { supersedeAllowed_ = on; }
+    // Called as a new request (not a re-send) goes out.
+    std::function<void()> onNewRequest;
 
   private:
     bool outstanding_ = false;
@@ -87,16 +96,24 @@ class RequestsInFlight {
     bool supersedeAllowed_ = false;
 };
 
-// Watches what reaches a handler: no frame received before a give-up, a cancel or the port's
-// opening is ever taken as an answer afterwards, so an old answer never continues a new transfer.
-class AnswersAfterBoundaries {
+// Watches what reaches a handler. Frames are taken in the order received and each once, so every
+// answer lies in the received bytes after the previous answer; and none was received before the
+// first send of the request it answers, nor before a give-up, a cancel or the port's opening.
+class AnswersInOrder {
   public:
-    AnswersAfterBoundaries(TransactionEngine& engine, FakeSerialPort& port) : port_(port) {
+    AnswersInOrder(TransactionEngine& engine, FakeSerialPort& port) : port_(port) {
         engine.linkEvent.connect([this](LinkEvent event, const QByteArray& bytes) {
             if (event == LinkEvent::GaveUp || event == LinkEvent::Cancelled) {
                 boundary_ = received_.size();
-            } else if (event == LinkEvent::Answered && received_.indexOf(bytes, boundary_) < 0) {
-                fail("a frame received before a give-up, cancel or reopening answered a request");
+            } else if (event == LinkEvent::Answered) {
+                const qsizetype at = received_.indexOf(bytes, std::max(boundary_, taken_));
+                if (at < 0) {
+                    fail(received_.indexOf(bytes, boundary_) >= 0
+                             ? "a frame was handled twice"
+                             : "a frame received before a request's first send, a give-up, "
+                               "cancel or reopening answered a request");
+                }
+                taken_ = at + bytes.size();
             }
         });
     }
@@ -104,14 +121,37 @@ class AnswersAfterBoundaries {
         received_.append(piece);
         port_.deliver(piece);
     }
-    // The port was opened: everything before belongs to the earlier connection.
-    void portOpened() { boundary_ = received_.size(); }
+    // A new request went out, or the port was opened: everything before answers nothing after.
+    void boundary() { boundary_ = received_.size(); }
 
   private:
     FakeSerialPort& port_;
     QByteArray received_;
     qsizetype boundary_ = 0;
+    qsizetype taken_ = 0;
 };
+
+// A barrier goes out only on an uncertain line and names no article still owed; a send the port
+// refuses leaves the engine uncertain, with nothing in flight and the reply timer off.
+void watchBarriersAndFailedSends(TransactionEngine& engine) {
+    engine.linkEvent.connect([&engine](LinkEvent event, const QByteArray& bytes) {
+        if (event == LinkEvent::Barrier) {
+            if (engine.state() != LinkState::Uncertain) {
+                fail("a barrier went out on a line that was not uncertain");
+            }
+            const auto number = static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(3)) |
+                                                      (static_cast<uint8_t>(bytes.at(4)) << 8));
+            if (engine.owedArticles().contains(number)) {
+                fail("a barrier named an article still owed");
+            }
+        } else if (event == LinkEvent::SendFailed) {
+            if (engine.state() != LinkState::Uncertain || engine.AwaitingReply() ||
+                engine.replyTimer().isEnabled()) {
+                fail("a failed send left the engine outside its states");
+            }
+        }
+    });
+}
 
 // After every step: a request awaiting its reply always has its reply timer running, so it is
 // re-sent or given up in time; none awaiting means the timer is off.
@@ -143,6 +183,8 @@ void run(Script& script) {
     w.BtnCom.click();
     w.BtnServiceMode.click();
     port.deliver(FormFixture::frame(Code::EnterService, QByteArray::fromHex("5441")));
+    // The enter answer equals its request: it is taken once nothing has followed it.
+    clock.advance(LineEcho::waitMs(6));
     if ((setup & 2) != 0) {
         for (Button* write : {&w.btnCompanyWrite, &w.BtnLogoWrite, &w.BtnWriteDateTime,
                               &w.btnTGWrite, &w.BtnAWrite, &w.btnOWrite}) {
@@ -157,7 +199,9 @@ void run(Script& script) {
     }
     const std::vector<Button*> buttons = w.buttons();
     RequestsInFlight inFlight(form->engine, port);
-    AnswersAfterBoundaries answers(form->engine, port);
+    AnswersInOrder answers(form->engine, port);
+    inFlight.onNewRequest = [&answers] { answers.boundary(); };
+    watchBarriersAndFailedSends(form->engine);
 
     while (!script.done()) {
         switch (script.byte() % 8) {
@@ -193,7 +237,7 @@ void run(Script& script) {
                     button->click();
                     inFlight.allowSupersede(false);
                     if (!wasOpen && port.isOpen()) {
-                        answers.portOpened();
+                        answers.boundary();
                     }
                 }
                 break;
@@ -201,11 +245,16 @@ void run(Script& script) {
             case 6:
                 form->engine.BtnOtkazClick();
                 break;
-            case 7:  // the line is lost
-                if (script.byte() % 16 == 0) {
+            case 7: {  // the line is lost, or its writes start or stop failing
+                const uint8_t fault = script.byte() % 16;
+                if (fault == 0) {
                     port.lose(QStringLiteral("fuzz"));
+                } else if (fault == 1) {
+                    port.writeError =
+                        port.writeError.isEmpty() ? QStringLiteral("fuzz") : QString();
                 }
                 break;
+            }
         }
         checkAtMostOneRequestOutstanding(*form);
     }

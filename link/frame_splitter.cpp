@@ -12,8 +12,7 @@ namespace {
 
 enum class EchoFit { No, Whole, Head };
 
-// A reply never shares its first three bytes with its request (code and length byte differ), so
-// three equal bytes are enough to wait for the rest of an echo.
+// Three equal bytes (start, code, length byte) are enough to wait for the rest of an echo.
 EchoFit echoAt(std::span<const uint8_t> rest, std::span<const uint8_t> echo) {
     const size_t n = std::min(rest.size(), echo.size());
     if (echo.size() < 4 || n < 3 || !std::equal(echo.begin(), echo.begin() + n, rest.begin())) {
@@ -22,46 +21,46 @@ EchoFit echoAt(std::span<const uint8_t> rest, std::span<const uint8_t> echo) {
     return n == echo.size() ? EchoFit::Whole : EchoFit::Head;
 }
 
+// Takes the first `length` bytes off `held` and gives them.
+QByteArray takeHead(QByteArray& held, qsizetype length) {
+    QByteArray head = held.left(length);
+    held.remove(0, head.size());
+    return head;
+}
+
 }  // namespace
 
 void splitFrames(QByteArray& held, const std::function<void(const QByteArray&)>& frame,
                  const std::function<void(const QByteArray&)>& skipped,
-                 std::span<const uint8_t> echo) {
-    qsizetype pos = 0;
-    while (pos < held.size()) {
-        const auto* data = reinterpret_cast<const uint8_t*>(held.constData()) + pos;
-        const std::span<const uint8_t> rest(data, static_cast<size_t>(held.size() - pos));
+                 std::span<const uint8_t> echo,
+                 const std::function<void(const QByteArray&)>& echoed) {
+    while (!held.isEmpty()) {
+        const std::span<const uint8_t> rest(reinterpret_cast<const uint8_t*>(held.constData()),
+                                            static_cast<size_t>(held.size()));
         qsizetype skip = 0;
         if (rest[0] == FrameStart) {
             const EchoFit fit = echoAt(rest, echo);
             if (fit == EchoFit::Head) {
-                break;
+                return;
             }
             if (fit == EchoFit::Whole) {
-                const auto length = static_cast<qsizetype>(echo.size());
-                skipped(held.mid(pos, length));
-                pos += length;
+                const QByteArray copy = takeHead(held, static_cast<qsizetype>(echo.size()));
+                (echoed ? echoed : skipped)(copy);
                 continue;
             }
             const FrameExtent extent = frameExtent(rest);
             if (extent.state == FrameState::Incomplete) {
-                break;
+                return;
             }
             if (extent.state == FrameState::Complete) {
-                const auto length = static_cast<qsizetype>(extent.length);
-                const QByteArray complete = held.mid(pos, length);
-                pos += length;
-                frame(complete);
+                frame(takeHead(held, static_cast<qsizetype>(extent.length)));
                 continue;
             }
             skip = 1;
         }
-        const qsizetype next = held.indexOf(static_cast<char>(FrameStart), pos + skip);
-        const qsizetype end = next < 0 ? held.size() : next;
-        skipped(held.mid(pos, end - pos));
-        pos = end;
+        const qsizetype next = held.indexOf(static_cast<char>(FrameStart), skip);
+        skipped(takeHead(held, next < 0 ? held.size() : next));
     }
-    held.remove(0, pos);
 }
 
 }  // namespace tarvik

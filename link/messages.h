@@ -21,4 +21,10 @@ inline const QString PleaseWaitText = QStringLiteral("Molimo sacekajte...");
 inline const QString IncompleteReplyText =
     QStringLiteral("Odgovor uredjaja je nepotpun; podaci nisu procitani. Pokusajte ponovo.");
 
+// A printer that stops answering while the window believes it in service mode was perhaps
+// switched off and on, which takes it out of service mode.
+inline const QString PrinterRestartedText = QStringLiteral(
+    "Kasa ne odgovara. Mozda je bila iskljucena i ponovo ukljucena, pa vise nije u servisnom "
+    "rezimu. Pritisnite \"Ulaz u servisni rezim\" i pokusajte ponovo.");
+
 }  // namespace tarvik

@@ -49,8 +49,4 @@ ReplyMatch answeredByRecordFrom(uint8_t code, uint16_t number) {
     };
 }
 
-bool answerMayEqualRequest(uint8_t code) {
-    return code == Code::EnterService || code == Code::LeaveService || code == Code::WriteLogoFlag;
-}
-
 }  // namespace tarvik

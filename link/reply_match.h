@@ -17,11 +17,6 @@ ReplyMatch answeredByRecord(uint8_t code, uint16_t number, int width);
 // device may answer with a later record when the one asked for does not exist.
 ReplyMatch answeredByRecordFrom(uint8_t code, uint16_t number);
 
-// Whether the printer's answer to a request under `code` can be byte for byte the request itself
-// (entering and leaving service mode, the logo flag write); for every other request a frame equal
-// to the request is the line's echo, never an answer.
-bool answerMayEqualRequest(uint8_t code);
-
 // Payload byte `offset` of a frame, or -1 when the length byte or the frame does not cover it.
 int framePayloadByte(std::span<const uint8_t> frame, int offset);
 

@@ -66,6 +66,23 @@ ServiceMode::ServiceMode(TransactionEngine& engine) : engine_(engine), w_(engine
                             [this](uint8_t) { onAmountPendingRefusal(); });
     // Outside service mode the printer answers only the enter request.
     engine_.setBarrierPossible([this] { return InServiceMode; });
+    engine_.setSilenceHandler([this] { return onPrinterSilent(); });
+}
+
+// A barrier or a leave request given up in service mode: the printer has likely left it.
+bool ServiceMode::onPrinterSilent() {
+    if (!InServiceMode) {
+        return false;
+    }
+    markLeft();
+    engine_.dialogs().messageBox(ErrorCaption, PrinterRestartedText);
+    return true;
+}
+
+void ServiceMode::markLeft() {
+    w_.BtnServiceMode.setCaption(EnterCaption);
+    InServiceMode = false;
+    apply(w_, &ButtonRow::left);
 }
 
 void ServiceMode::reportNotInServiceMode(Dialogs& dialogs) {
@@ -75,6 +92,9 @@ void ServiceMode::reportNotInServiceMode(Dialogs& dialogs) {
 void ServiceMode::BtnComClick() {
     SerialPort& port = engine_.port();
     if (port.isOpen()) {
+        // The printer is taken out of service mode, as when the window closes; after the port
+        // opens again the user enters service mode anew, and nothing is written before.
+        leaveUnanswered();
         port.close();
         engine_.portClosed();
         markPortClosed();
@@ -93,6 +113,9 @@ void ServiceMode::BtnComClick() {
 void ServiceMode::markPortClosed() {
     w_.BtnCom.setCaption(OpenPortCaption);
     w_.BtnServiceMode.setEnabled(false);
+    if (InServiceMode) {
+        markLeft();
+    }
 }
 
 void ServiceMode::portLost(const QString& error) {
@@ -193,17 +216,21 @@ void ServiceMode::FormCloseQuery() {
     if (!port.isOpen()) {
         return;
     }
-    if (InServiceMode) {
-        try {
-            // The leave request goes out at once, without a barrier: nothing waits for its answer.
-            w_.page.setEnabled(false);
-            engine_.setStatus(PleaseWaitText);
-            engine_.sendUnanswered(buildServiceRequest());
-        } catch (const std::exception&) {
-            // The window closes whatever the port said; closing is never refused.
-        }
-    }
+    leaveUnanswered();
     port.close();
+}
+
+void ServiceMode::leaveUnanswered() {
+    if (!InServiceMode) {
+        return;
+    }
+    try {
+        // The leave request goes out at once, without a barrier: nothing waits for its answer.
+        engine_.setStatus(PleaseWaitText);
+        engine_.sendUnanswered(buildServiceRequest());
+    } catch (const std::exception&) {
+        // The port closes whatever it said; closing is never refused.
+    }
 }
 
 }  // namespace tarvik

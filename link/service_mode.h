@@ -30,6 +30,12 @@ class ServiceMode {
     int buildServiceRequest();
     bool familyMatches() const;
     void markPortClosed();
+    // The window is outside service mode without a leave reply: the port closed, or the
+    // printer was switched off and on.
+    void markLeft();
+    bool onPrinterSilent();
+    // Sends the leave request when in service mode, and awaits nothing: the port closes next.
+    void leaveUnanswered();
 
     TransactionEngine& engine_;
     MainWindowState& w_;

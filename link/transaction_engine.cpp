@@ -1,6 +1,7 @@
 #include "link/transaction_engine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "link/cp1251.h"
 #include "link/frame_splitter.h"
@@ -26,7 +27,8 @@ TransactionEngine::TransactionEngine(MainWindowState& w, SerialPort& port, Dialo
       timer_(timers.createTimer()),
       transTimer_(timers.createTimer()),
       recTimer_(timers.createTimer()),
-      timerStatus_(timers.createTimer()) {
+      timerStatus_(timers.createTimer()),
+      echoTimer_(timers.createTimer()) {
     timer_->setInterval(ReplyTimeoutMs);
     transTimer_->setInterval(LampMs);
     recTimer_->setInterval(LampMs);
@@ -35,6 +37,7 @@ TransactionEngine::TransactionEngine(MainWindowState& w, SerialPort& port, Dialo
     transTimer_->onTick = [this] { TransTimerTimer(); };
     recTimer_->onTick = [this] { RecTimerTimer(); };
     timerStatus_->onTick = [this] { TimerStatusTimer(); };
+    echoTimer_->onTick = [this] { echoWaitOver(); };
     // Every change of the status line starts (never restarts) its clearing timer.
     QString lastStatus = w_.edtStatus.text();
     w_.edtStatus.changed.connect([this, lastStatus]() mutable {
@@ -130,7 +133,10 @@ void TransactionEngine::send(QByteArray frame, ReplyMatch match) {
     }
     OutstandingRequest request{std::move(frame), std::move(match), 0, false};
     const bool uncertain = state_ == LinkState::Uncertain;
-    if (uncertain && barrierPossible_ && barrierPossible_()) {
+    // Leaving service mode never waits behind a barrier: a printer switched off and on meanwhile
+    // would not answer the barrier, and the user could never leave.
+    const bool leaving = request.code() == Code::LeaveService;
+    if (uncertain && !leaving && barrierPossible_ && barrierPossible_()) {
         sendBarrier(std::move(request));
         return;
     }
@@ -138,22 +144,78 @@ void TransactionEngine::send(QByteArray frame, ReplyMatch match) {
     putInFlight(std::move(request));
 }
 
-// Sends `request` as the one in flight, with a fresh reply period.
-void TransactionEngine::putInFlight(OutstandingRequest request) {
+// Sends `request` as the one in flight, with a fresh reply period. Nothing received before it
+// goes out can be its answer, so the bytes held then are dropped.
+void TransactionEngine::putInFlight(OutstandingRequest request, LinkState state) {
+    dropHeldBytes();
     inFlight_ = std::move(request);
     inFlight_.sends = 1;
-    state_ = LinkState::Awaiting;
+    state_ = state;
+    echo_.newRequest();
     TxText = inFlight_.frame;
     timer_->disable();
     timer_->enable();
     w_.LedTrans.setLit(true);
     transTimer_->enable();
-    transmit(TxText);
+    transmitInFlight();
+}
+
+// The unsolicited 0x96 answers no request, so one received before the request is kept (and
+// handled in turn); everything else held is dropped.
+void TransactionEngine::dropHeldBytes() {
+    port_.readInto(held_);
+    echoTimer_->disable();
+    if (!equalFrame_.isEmpty()) {
+        discard(std::exchange(equalFrame_, QByteArray()));
+    }
+    QByteArray kept;
+    const auto keepOrDrop = [this, &kept](const QByteArray& frame) {
+        const auto code = recogniseReply(bytesOf(frame));
+        if (code && *code == Code::TotalsCleared) {
+            kept += frame;
+        } else {
+            discard(frame);
+        }
+    };
+    splitFrames(held_, keepOrDrop, [this](const QByteArray& bytes) { discard(bytes); });
+    if (!held_.isEmpty()) {
+        discard(held_);
+    }
+    held_ = kept;
+}
+
+// A send the port refuses ends the transfer at once: the request may or may not have left, so
+// the line is uncertain, and nothing parked behind a barrier goes out.
+void TransactionEngine::transmitInFlight() {
+    const QString error = port_.write(inFlight_.frame);
+    if (error.isEmpty()) {
+        echo_.sent();
+        return;
+    }
+    const Abandoned gone = abandonInFlight();
+    w_.BtnOtkaz.setVisible(false);
+    w_.page.setEnabled(true);
+    w_.edtStatus.setText(QString());
+    w_.PBar.setPosition(0);
+    linkEvent.notify(LinkEvent::SendFailed, gone.lastSent);
+    endChain(gone.code, TransferOutcome::Failed);
+    throw PlatformError(error);
 }
 
 // The barrier: an article read whose answer names a number that no answer still owed can name.
 void TransactionEngine::sendBarrier(OutstandingRequest parked) {
-    const uint16_t number = chooseBarrierArticle(parked);
+    const std::optional<uint16_t> chosen = chooseBarrierArticle(parked);
+    if (!chosen) {
+        // Every article number is still owed an answer: no barrier can prove the line, so
+        // nothing is sent.
+        linkEvent.notify(LinkEvent::GaveUp, parked.frame);
+        w_.page.setEnabled(true);
+        w_.BtnOtkaz.setVisible(false);
+        dialogs_.messageBox(NoReplyCaption, NoReplyText);
+        endChain(parked.code(), TransferOutcome::NoReply);
+        return;
+    }
+    const uint16_t number = *chosen;
     QByteArray frame(6, '\0');
     frame[0] = static_cast<char>(FrameStart);
     frame[1] = static_cast<char>(Code::ReadArticle);
@@ -165,11 +227,11 @@ void TransactionEngine::sendBarrier(OutstandingRequest parked) {
     ++BarriersSent;
     linkEvent.notify(LinkEvent::Barrier, frame);
     OutstandingRequest barrier{frame, answeredByRecord(Code::ReadArticle, number, 2), 0, false};
-    putInFlight(std::move(barrier));
-    state_ = LinkState::Draining;
+    putInFlight(std::move(barrier), LinkState::Draining);
 }
 
-uint16_t TransactionEngine::chooseBarrierArticle(const OutstandingRequest& parked) {
+// A number no answer still owed can name, and not the one the parked request asks for.
+std::optional<uint16_t> TransactionEngine::chooseBarrierArticle(const OutstandingRequest& parked) {
     const int asked = articleReadNumber(parked.frame);
     for (int tries = 0; tries < ArticleNumbers; ++tries) {
         const uint16_t number = nextBarrierArticle_;
@@ -178,7 +240,7 @@ uint16_t TransactionEngine::chooseBarrierArticle(const OutstandingRequest& parke
             return number;
         }
     }
-    return nextBarrierArticle_;
+    return std::nullopt;
 }
 
 void TransactionEngine::rememberOwed(const OutstandingRequest& request) {
@@ -197,6 +259,8 @@ TransactionEngine::Abandoned TransactionEngine::abandonInFlight() {
     inFlight_ = {};
     parked_ = {};
     held_.clear();
+    echoTimer_->disable();
+    equalFrame_.clear();
     state_ = LinkState::Uncertain;
     return gone;
 }
@@ -235,7 +299,13 @@ void TransactionEngine::offerCancel() {
 }
 
 void TransactionEngine::ComPortRxChar(int /*count*/) {
+    const qsizetype before = held_.size();
     port_.readInto(held_);
+    if (!equalFrame_.isEmpty() && held_.size() > before) {
+        // Something followed the frame equal to the request: that frame was the line's echo.
+        echoTimer_->disable();
+        discard(std::exchange(equalFrame_, QByteArray()));
+    }
     if (!held_.isEmpty() && static_cast<uint8_t>(held_[0]) != FrameStart) {
         showJunk();
     }
@@ -257,13 +327,47 @@ void TransactionEngine::showJunk() {
     held_.clear();
 }
 
-// The request in flight, where its answer cannot equal it, is looked for as the line's echo.
+// A frame equal to the request in flight may be the line's echo or the printer's answer.
 void TransactionEngine::takeFrames() {
-    const bool echoPossible = AwaitingReply() && !answerMayEqualRequest(inFlight_.code());
-    const QByteArray echo = echoPossible ? inFlight_.frame : QByteArray();
+    const QByteArray request = AwaitingReply() ? inFlight_.frame : QByteArray();
     splitFrames(
         held_, [this](const QByteArray& frame) { dispatch(frame); },
-        [this](const QByteArray& bytes) { discard(bytes); }, bytesOf(echo));
+        [this](const QByteArray& bytes) { discard(bytes); }, bytesOf(request),
+        [this](const QByteArray& frame) { onEqualFrame(frame); });
+}
+
+void TransactionEngine::onEqualFrame(const QByteArray& frame) {
+    // The barrier's real answer carries the article; its echo never answers it.
+    if (state_ == LinkState::Draining) {
+        discard(frame);
+        return;
+    }
+    switch (echo_.equalFrame()) {
+        case LineEcho::Verdict::Drop:
+            discard(frame);
+            return;
+        case LineEcho::Verdict::Answer:
+            dispatch(frame);
+            return;
+        case LineEcho::Verdict::Wait:
+            break;
+    }
+    if (!equalFrame_.isEmpty()) {
+        discard(equalFrame_);
+    }
+    equalFrame_ = frame;
+    echoTimer_->disable();
+    echoTimer_->setInterval(LineEcho::waitMs(static_cast<int>(inFlight_.frame.size())));
+    echoTimer_->enable();
+}
+
+// Nothing followed the frame equal to the request: it is the printer's answer.
+void TransactionEngine::echoWaitOver() {
+    echoTimer_->disable();
+    const QByteArray frame = std::exchange(equalFrame_, QByteArray());
+    if (!frame.isEmpty() && state_ == LinkState::Awaiting) {
+        dispatch(frame);
+    }
 }
 
 void TransactionEngine::discard(const QByteArray& bytes) {
@@ -289,7 +393,9 @@ void TransactionEngine::dispatch(const QByteArray& frame) {
     }
     switch (state_) {
         case LinkState::Draining:
-            if (inFlight_.match(bytes)) {
+            if (isRefusal(*code)) {
+                barrierRefused(run, frame, *code);
+            } else if (inFlight_.match(bytes)) {
                 linkEvent.notify(LinkEvent::Answered, frame);
                 onBarrierAnswer();
             } else {
@@ -327,11 +433,32 @@ void TransactionEngine::answered(const ReplyHandler& handler, const QByteArray& 
     }
     const bool mayStillOwe = done.sends > 1 || done.afterUncertainty;
     state_ = mayStillOwe ? LinkState::Uncertain : LinkState::Idle;
+    if (!isRefusal(code) && frame != done.frame) {
+        echo_.answeredByOtherFrame();
+    }
     linkEvent.notify(LinkEvent::Answered, frame);
     runHandler(handler, frame, code);
     if (isRefusal(code)) {
         endChain(done.code(), TransferOutcome::Refused);
     }
+}
+
+// A refusal in answer to the barrier is its answer (a printer that left service mode refuses
+// record requests): the line is in step again, the refusal is shown and the parked transfer ends.
+// Its number stays owed, in case the refusal was an older request's and the answer still comes.
+void TransactionEngine::barrierRefused(const ReplyHandler& handler, const QByteArray& frame,
+                                       uint8_t code) {
+    const OutstandingRequest barrier = std::move(inFlight_);
+    const OutstandingRequest parked = std::move(parked_);
+    inFlight_ = {};
+    parked_ = {};
+    timer_->disable();
+    owedArticles_.clear();
+    rememberOwed(barrier);
+    state_ = LinkState::Idle;
+    linkEvent.notify(LinkEvent::Answered, frame);
+    runHandler(handler, frame, code);
+    endChain(parked.code(), TransferOutcome::Refused);
 }
 
 // Everything older is gone; copies of the barrier's own answer name its number, which the
@@ -349,15 +476,21 @@ void TransactionEngine::onBarrierAnswer() {
     putInFlight(std::move(parked));
 }
 
+// A handler that fails ends its transfer, if it has not ended it itself and sent nothing new.
 void TransactionEngine::runHandler(const ReplyHandler& handler, const QByteArray& frame,
                                    uint8_t code) {
     RxCount = static_cast<int>(frame.size());
     RxBuffer.assign(bytesOf(frame));
+    const int endsBefore = endsTold_;
     try {
         handler(code);
     } catch (...) {
         RxCount = 0;
         RxBuffer.clear();
+        if (endsTold_ == endsBefore && !AwaitingReply() && code != Code::TotalsCleared) {
+            w_.BtnOtkaz.setVisible(false);
+            endChain(code, TransferOutcome::Failed);
+        }
         throw;
     }
     // Each frame is handled once, whatever the handler did.
@@ -389,23 +522,31 @@ void TransactionEngine::TimerTimer() {
         return;
     }
     if (inFlight_.sends >= MostSends || !port_.isOpen()) {
-        // Nothing else is sent, not even a request parked behind a barrier.
-        const Abandoned gone = abandonInFlight();
-        TxFrame.fill(0);
-        w_.BtnOtkaz.setVisible(false);
-        w_.page.setEnabled(true);
-        w_.edtStatus.setText(QString());
-        linkEvent.notify(LinkEvent::GaveUp, gone.lastSent);
-        dialogs_.messageBox(NoReplyCaption, NoReplyText);
-        endChain(gone.code, TransferOutcome::NoReply);
+        giveUp();
         return;
     }
     ++inFlight_.sends;
     w_.edtStatus.setText(PleaseWait);
-    // The timer runs again before the write, so a failed write is given up on the next tick.
     timer_->enable();
     linkEvent.notify(LinkEvent::Resent, inFlight_.frame);
-    transmit(inFlight_.frame);
+    transmitInFlight();
+}
+
+// Nothing else is sent, not even a request parked behind a barrier. A silent barrier, or a
+// silent leave request, may mean the printer was switched off and on: the service mode says so.
+void TransactionEngine::giveUp() {
+    const bool silentPrinter =
+        state_ == LinkState::Draining || inFlight_.code() == Code::LeaveService;
+    const Abandoned gone = abandonInFlight();
+    TxFrame.fill(0);
+    w_.BtnOtkaz.setVisible(false);
+    w_.page.setEnabled(true);
+    w_.edtStatus.setText(QString());
+    linkEvent.notify(LinkEvent::GaveUp, gone.lastSent);
+    if (!(silentPrinter && silence_ && silence_())) {
+        dialogs_.messageBox(NoReplyCaption, NoReplyText);
+    }
+    endChain(gone.code, TransferOutcome::NoReply);
 }
 
 void TransactionEngine::BtnOtkazClick() {
@@ -423,6 +564,9 @@ void TransactionEngine::BtnOtkazClick() {
 
 void TransactionEngine::portOpened() {
     held_.clear();
+    equalFrame_.clear();
+    echoTimer_->disable();
+    echo_.forget();
     if (portWasOpen_ && state_ == LinkState::Idle) {
         state_ = LinkState::Uncertain;
     } else if (portWasOpen_ && state_ == LinkState::Awaiting) {
@@ -431,8 +575,18 @@ void TransactionEngine::portOpened() {
     portWasOpen_ = true;
 }
 
+// A transfer in flight ends with the port: its answer can no longer come on this connection.
 void TransactionEngine::portClosed() {
+    if (AwaitingReply()) {
+        const Abandoned gone = abandonInFlight();
+        w_.BtnOtkaz.setVisible(false);
+        w_.page.setEnabled(true);
+        linkEvent.notify(LinkEvent::Cancelled, gone.lastSent);
+        endChain(gone.code, TransferOutcome::Cancelled);
+    }
     held_.clear();
+    equalFrame_.clear();
+    echoTimer_->disable();
 }
 
 void TransactionEngine::TransTimerTimer() {
@@ -454,6 +608,8 @@ void TransactionEngine::resetForStartup() {
     RxCount = 0;
     RxBuffer.clear();
     held_.clear();
+    equalFrame_.clear();
+    echoTimer_->disable();
     inFlight_ = {};
     parked_ = {};
     owedArticles_.clear();

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "link/frame.h"
+#include "link/line_echo.h"
 #include "link/link_state.h"
 #include "link/reply_match.h"
 #include "link/rx_buffer.h"
@@ -31,13 +33,14 @@ enum class TransferOutcome {
 
 // What the engine did with the line, for a frame trace.
 enum class LinkEvent {
-    Answered,   // a frame taken as the answer to the outstanding request
-    Resent,     // the outstanding request went out again
-    GaveUp,     // no answer after the re-sends
-    Cancelled,  // "Prekini"
-    Junk,       // bytes that do not begin a frame, shown in the status line
-    Discarded,  // a complete frame that answers no outstanding request, or bytes skipped
-    Barrier,    // the barrier went out before the next request
+    Answered,    // a frame taken as the answer to the outstanding request
+    Resent,      // the outstanding request went out again
+    GaveUp,      // no answer after the re-sends
+    Cancelled,   // "Prekini"
+    Junk,        // bytes that do not begin a frame, shown in the status line
+    Discarded,   // a complete frame that answers no outstanding request, or bytes skipped
+    Barrier,     // the barrier went out before the next request
+    SendFailed,  // the port refused to send the request
 };
 
 // One request/reply exchange at a time (see link/link_state.h): sending with the reply timer and
@@ -82,6 +85,10 @@ class TransactionEngine {
     void setBarrierPossible(std::function<bool()> possible) {
         barrierPossible_ = std::move(possible);
     }
+    // Told when a barrier, or a request that goes without one because it must (leaving service
+    // mode), is given up: the printer may have been switched off and on and left service mode.
+    // Returns true when it has told the user, so the engine shows no no-reply box of its own.
+    void setSilenceHandler(std::function<bool()> handler) { silence_ = std::move(handler); }
 
     void clearTxFrame() { TxFrame.fill(0); }
     void clearRxBuffer() { RxBuffer.clear(); }
@@ -122,10 +129,15 @@ class TransactionEngine {
     void resetForStartup();
 
     // A record module reports the end of its transfer; the engine reports the ends it causes.
-    void endTransfer(TransferOutcome outcome) { transferEnded.notify(outcome); }
+    void endTransfer(TransferOutcome outcome) {
+        ++endsTold_;
+        transferEnded.notify(outcome);
+    }
     Signal<TransferOutcome> transferEnded;
     // Every re-send, give-up, cancel, junk, barrier and discarded frame, with the bytes concerned.
     Signal<LinkEvent, QByteArray> linkEvent;
+    // Article numbers whose read answers may still come (no barrier names one of them).
+    const std::set<uint16_t>& owedArticles() const { return owedArticles_; }
     // Complete frames (and skipped bytes) that answered nothing, since start.
     int DiscardedReplies = 0;
     // Barriers sent since start.
@@ -138,15 +150,23 @@ class TransactionEngine {
     Timer& transTimer() { return *transTimer_; }
     Timer& recTimer() { return *recTimer_; }
     Timer& statusTimer() { return *timerStatus_; }
+    Timer& echoTimer() { return *echoTimer_; }
+    const LineEcho& lineEcho() const { return echo_; }
     SerialPort& port() { return port_; }
     Dialogs& dialogs() { return dialogs_; }
     MainWindowState& window() { return w_; }
 
   private:
     void send(QByteArray frame, ReplyMatch match);
-    void putInFlight(OutstandingRequest request);
+    void putInFlight(OutstandingRequest request, LinkState state = LinkState::Awaiting);
     void sendBarrier(OutstandingRequest parked);
     void transmit(const QByteArray& bytes);
+    void transmitInFlight();
+    void dropHeldBytes();
+    void onEqualFrame(const QByteArray& frame);
+    void echoWaitOver();
+    void barrierRefused(const ReplyHandler& handler, const QByteArray& frame, uint8_t code);
+    void giveUp();
     void showJunk();
     void takeFrames();
     void dispatch(const QByteArray& frame);
@@ -166,7 +186,7 @@ class TransactionEngine {
     // The same, and the end of the transfer for everyone who listens.
     void endChain(uint8_t code, TransferOutcome outcome);
     void rememberOwed(const OutstandingRequest& request);
-    uint16_t chooseBarrierArticle(const OutstandingRequest& parked);
+    std::optional<uint16_t> chooseBarrierArticle(const OutstandingRequest& parked);
     const ReplyHandler* handlerFor(uint8_t code) const;
     const EndHandler* endHandlerFor(uint8_t code) const;
 
@@ -177,9 +197,17 @@ class TransactionEngine {
     std::unique_ptr<Timer> transTimer_;
     std::unique_ptr<Timer> recTimer_;
     std::unique_ptr<Timer> timerStatus_;
+    // Waits, on a line whose echo is not known yet, for a frame to follow one equal to the request.
+    std::unique_ptr<Timer> echoTimer_;
     std::array<ReplyHandler, 256> handlers_{};
     std::array<EndHandler, 256> endHandlers_{};
     std::function<bool()> barrierPossible_;
+    std::function<bool()> silence_;
+    LineEcho echo_;
+    // A frame equal to the request in flight, waiting to see whether a second frame follows.
+    QByteArray equalFrame_;
+    // Transfers ended so far: tells whether a handler that failed has ended its own.
+    int endsTold_ = 0;
     // Received bytes not yet taken as a frame; the frame being assembled stands at the head.
     QByteArray held_;
 

@@ -87,6 +87,9 @@ void FrameTrace::watch(const QString& port, TransactionEngine& engine) {
             case LinkEvent::Barrier:
                 what = QStringLiteral("barijera");
                 break;
+            case LinkEvent::SendFailed:
+                what = QStringLiteral("slanje nije uspelo");
+                break;
         }
         note(port,
              QStringLiteral("%1 %2: %3").arg(what, QString::number(bytes.size()), hex(bytes)));

@@ -2,8 +2,9 @@
 // busy past the give-up that then answers every send of the given-up request, followed by the
 // same transfer again (articles and logo with another file or picture), also after "Prekini";
 // a lost first send whose re-send is answered, followed by the next request of the same code;
-// acks that carry no line number or line 0, copied while a request is lost; an echoing line; and
-// a printer asking again for the same article.
+// acks that carry no line number or line 0, copied while a request is lost; acks that repeat the
+// request byte for byte, on a plain and on an echoing line; an echoing line; and a printer asking
+// again for the same article.
 // Afterwards either the window said it succeeded, the printer's saved records (the simulator's
 // state file) hold what was asked and the window shows what the printer holds, or the window
 // showed the failure.
@@ -149,6 +150,24 @@ const LateCase Cases[] = {
      Outcome::Success},
     {"LogoFlagReadLostFirstSend", Record::LogoRead, Run::Twice, lostRequest("18"),
      Outcome::Success},
+    // Clock reads (the one before the write and its read-back) answered 4 s late, with the
+    // clock as the request came.
+    {"ClockWriteReadBackLate",
+     Record::ClockWrite,
+     Run::Once,
+     {"--pause-ms", "4000", "--pause-request", "60x2"},
+     Outcome::Success},
+    // Company-line replies with 00 where a line number might be.
+    {"CompanyReadLineNumberZero",
+     Record::CompanyRead,
+     Run::Once,
+     {"--company-line-number-zero"},
+     Outcome::Success},
+    {"CompanyWriteLineNumberZero",
+     Record::CompanyWrite,
+     Run::Once,
+     {"--company-line-number-zero"},
+     Outcome::Success},
     // Copies of acks that name no record while a request is lost.
     {"CompanyWriteCopiedAckLostLine",
      Record::CompanyWrite,
@@ -187,6 +206,48 @@ const LateCase Cases[] = {
     {"ReportsReadEcho", Record::ReportsRead, Run::Once, {"--echo"}, Outcome::Success},
     {"TicketsReadEcho", Record::TicketsRead, Run::Once, {"--echo"}, Outcome::Success},
     {"CurrentStateEcho", Record::CurrentState, Run::Once, {"--echo"}, Outcome::Success},
+    // A printer that acks every write with the record it stored, the ack byte for byte the
+    // request, on a plain line and on an echoing one.
+    {"CompanyWriteAckedWithRecord",
+     Record::CompanyWrite,
+     Run::Once,
+     {"--ack-payload", "record"},
+     Outcome::Success},
+    {"ClockWriteAckedWithRecord",
+     Record::ClockWrite,
+     Run::Once,
+     {"--ack-payload", "record"},
+     Outcome::Success},
+    {"ConductorsWriteAckedWithRecord",
+     Record::ConductorsWrite,
+     Run::Once,
+     {"--ack-payload", "record"},
+     Outcome::Success},
+    {"LogoWriteAckedWithRecord",
+     Record::LogoWrite,
+     Run::Once,
+     {"--ack-payload", "record"},
+     Outcome::Success},
+    {"CompanyWriteAckedWithRecordEcho",
+     Record::CompanyWrite,
+     Run::Once,
+     {"--ack-payload", "record", "--echo"},
+     Outcome::Success},
+    {"ClockWriteAckedWithRecordEcho",
+     Record::ClockWrite,
+     Run::Once,
+     {"--ack-payload", "record", "--echo"},
+     Outcome::Success},
+    {"ConductorsWriteAckedWithRecordEcho",
+     Record::ConductorsWrite,
+     Run::Once,
+     {"--ack-payload", "record", "--echo"},
+     Outcome::Success},
+    {"LogoWriteAckedWithRecordEcho",
+     Record::LogoWrite,
+     Run::Once,
+     {"--ack-payload", "record", "--echo"},
+     Outcome::Success},
     // The printer names article 5 again after it: honoured once, the write stopped after three.
     {"ArticlesWriteAskedAgainOnce",
      Record::ArticlesWrite,

@@ -28,6 +28,9 @@ class FakeSerialPort : public SerialPort {
         if (!open_) {
             return QStringLiteral("Port nije otvoren");
         }
+        if (!writeError.isEmpty()) {
+            return writeError;
+        }
         writes.push_back(bytes);
         if (onWrite) {
             onWrite(bytes);
@@ -56,6 +59,8 @@ class FakeSerialPort : public SerialPort {
     QByteArray lastWrite() const { return writes.empty() ? QByteArray() : writes.back(); }
 
     QString openError;
+    // When set, every write on the open port fails with this text.
+    QString writeError;
     QString openedName;
     std::vector<QByteArray> writes;
     int closeCount = 0;

@@ -40,9 +40,19 @@ class FormFixture {
         w.CBComPort.setText(QStringLiteral("/dev/ttyFAKE"));
         w.BtnCom.click();
         w.BtnServiceMode.click();
-        port.deliver(frame(Code::EnterService, {familyHigh(), familyLow()}));
+        deliverSettled(frame(Code::EnterService, {familyHigh(), familyLow()}));
+        // Tests start with both lamps out.
+        clock.advance(TransactionEngine::LampMs - LineEcho::waitMs(6));
         port.writes.clear();
         dialogs.boxes.clear();
+    }
+
+    // Delivers a frame and lets the time pass in which a second frame would show it to be the
+    // line's echo: an answer equal to its request (the enter reply) is taken only then while
+    // the line's echo is not known.
+    void deliverSettled(const QByteArray& bytes) {
+        port.deliver(bytes);
+        clock.advance(LineEcho::waitMs(static_cast<int>(bytes.size())));
     }
 
     // When the engine has a barrier in flight (the article read it puts before a request on an

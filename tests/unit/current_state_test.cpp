@@ -330,7 +330,7 @@ TEST(CurrentState, SendFailuresShowTheirMessages) {
         SCOPED_TRACE(c.box.toStdString());
         FormFixture f;
         f.enterServiceMode();
-        f.w.BtnCom.click();  // the port closes; service mode stays set
+        f.port.writeError = QStringLiteral("Input/output error");
         f.w.ONum.setText(QStringLiteral("2"));
         (f.w.*c.button).click();
         ASSERT_EQ(f.dialogs.boxes.size(), 1u);

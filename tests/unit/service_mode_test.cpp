@@ -97,7 +97,7 @@ TEST(ServiceMode, EnterAndLeaveRequestsAreExact) {
                                       QByteArray::fromHex("0d"));
     EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Molimo sacekajte..."));
     EXPECT_FALSE(f.w.page.enabled());
-    f.port.deliver(familyFrame(0x00, familyHigh(), familyLow()));
+    f.deliverSettled(familyFrame(0x00, familyHigh(), familyLow()));
     EXPECT_TRUE(f.form.serviceMode.InServiceMode);
     EXPECT_EQ(f.w.BtnServiceMode.caption(), QStringLiteral("Izlaz iz servisnog rezima"));
     EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uredjaj je u servisnom rezimu"));
@@ -105,7 +105,7 @@ TEST(ServiceMode, EnterAndLeaveRequestsAreExact) {
     EXPECT_TRUE(f.w.page.enabled());
     f.w.BtnServiceMode.click();
     EXPECT_EQ(f.port.lastWrite(), QByteArray::fromHex("5f10000d"));
-    f.port.deliverHex("5f10000d");
+    f.deliverSettled(QByteArray::fromHex("5f10000d"));
     EXPECT_FALSE(f.form.serviceMode.InServiceMode);
     EXPECT_EQ(f.w.BtnServiceMode.caption(), QStringLiteral("Ulaz u servisni rezim"));
     EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uredjaj nije u servisnom rezimu"));
@@ -119,19 +119,19 @@ TEST(ServiceMode, ButtonTableColumns) {
     checkColumn(f, &ButtonExpectation::entered, [&] {
         f.form.serviceMode.InServiceMode = false;
         f.form.serviceMode.BtnServiceModeClick();
-        f.port.deliver(familyFrame(0x00, familyHigh(), familyLow()));
+        f.deliverSettled(familyFrame(0x00, familyHigh(), familyLow()));
     });
     checkColumn(f, &ButtonExpectation::restricted, [&] {
         f.form.serviceMode.InServiceMode = false;
         f.form.serviceMode.BtnServiceModeClick();
-        f.port.deliver(familyFrame(0xFD, familyHigh(), familyLow()));
+        f.deliverSettled(familyFrame(0xFD, familyHigh(), familyLow()));
     });
     checkColumn(f, &ButtonExpectation::left, [&] {
         f.form.serviceMode.InServiceMode = true;
         f.form.serviceMode.BtnServiceModeClick();
         // Identical answers before may be the line's copies: a barrier may go first.
         f.answerBarrier();
-        f.port.deliverHex("5f10000d");
+        f.deliverSettled(QByteArray::fromHex("5f10000d"));
     });
 }
 
@@ -139,7 +139,7 @@ TEST(ServiceMode, RestrictedModeShowsThePendingAmountBox) {
     FormFixture f;
     f.w.BtnCom.click();
     f.w.BtnServiceMode.click();
-    f.port.deliver(familyFrame(0xFD, familyHigh(), familyLow()));
+    f.deliverSettled(familyFrame(0xFD, familyHigh(), familyLow()));
     ASSERT_EQ(f.dialogs.boxes.size(), 1u);
     EXPECT_EQ(f.dialogs.boxes[0].text,
               QStringLiteral("Postoji neki iznos. Molimo uradite dnevni izvestaj"));
@@ -170,7 +170,7 @@ TEST(ServiceMode, ForeignFamilyCodeChangesNothing) {
         FormFixture f;
         f.w.BtnCom.click();
         f.w.BtnServiceMode.click();
-        f.port.deliver(familyFrame(c.code, c.high, c.low));
+        f.deliverSettled(familyFrame(c.code, c.high, c.low));
         ASSERT_EQ(f.dialogs.boxes.size(), 1u);
         EXPECT_EQ(f.dialogs.boxes[0].caption, QStringLiteral("Greska!!! "));
         EXPECT_EQ(f.dialogs.boxes[0].text, c.expectedBox);
@@ -184,19 +184,32 @@ TEST(ServiceMode, ForeignFamilyCodeChangesNothing) {
     FormFixture f;
     f.w.BtnCom.click();
     f.w.BtnServiceMode.click();
-    f.port.deliver(familyFrame(0x00, familyHigh(), 0x00));
+    f.deliverSettled(familyFrame(0x00, familyHigh(), 0x00));
     EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uredjaj je u servisnom rezimu"))
         << "the status line still says so";
 }
 
-TEST(ServiceMode, ClosingThePortInServiceModeDisablesOnlyTheServiceButton) {
+// Closing the port takes the printer and the window out of service mode, so that nothing is
+// written after the port opens again before service mode is entered anew.
+TEST(ServiceMode, ClosingThePortInServiceModeLeavesServiceMode) {
     FormFixture f;
     f.enterServiceMode();
     f.w.BtnCom.click();
+    EXPECT_EQ(f.port.writes, std::vector<QByteArray>{QByteArray::fromHex("5f10000d")});
+    EXPECT_FALSE(f.port.isOpen());
     EXPECT_FALSE(f.w.BtnServiceMode.enabled());
-    EXPECT_TRUE(f.form.serviceMode.InServiceMode);
-    EXPECT_EQ(f.w.BtnServiceMode.caption(), QStringLiteral("Izlaz iz servisnog rezima"));
-    EXPECT_TRUE(f.w.btnCompanyRead.enabled());
+    EXPECT_FALSE(f.form.serviceMode.InServiceMode);
+    EXPECT_EQ(f.w.BtnServiceMode.caption(), QStringLiteral("Ulaz u servisni rezim"));
+    for (const Button* b :
+         {&f.w.btnCompanyRead, &f.w.btnARead, &f.w.btnORead, &f.w.BtnAWrite, &f.w.BtnBlockGet}) {
+        EXPECT_FALSE(b->enabled());
+    }
+    f.w.BtnCom.click();
+    EXPECT_TRUE(f.w.BtnServiceMode.enabled());
+    f.w.BtnServiceMode.click();
+    EXPECT_EQ(f.port.lastWrite(), familyFrame(0x00, familyHigh(), familyLow()))
+        << "the next request enters service mode";
+    EXPECT_TRUE(f.dialogs.boxes.empty());
 }
 
 TEST(ServiceMode, CloseQuerySendsLeaveBeforeClosingThePort) {
@@ -217,9 +230,12 @@ TEST(ServiceMode, CloseQuerySendsLeaveBeforeClosingThePort) {
     EXPECT_FALSE(notInService.port.isOpen());
 }
 
-TEST(ServiceMode, UnpluggedAdapterIsReportedAndThePortTreatedAsClosed) {
+// One box tells the adapter is gone; the transfer it cut ends with it, without a no-reply box.
+TEST(ServiceMode, UnpluggedAdapterIsReportedOnceAndThePortTreatedAsClosed) {
     FormFixture f;
     f.enterServiceMode();
+    std::vector<TransferOutcome> outcomes;
+    f.form.engine.transferEnded.connect([&](TransferOutcome o) { outcomes.push_back(o); });
     f.form.engine.clearTxFrame();
     f.form.run([&] { f.form.engine.SendCommand(Code::ReadClock, 4); });
     f.port.lose(QStringLiteral("Resource temporarily unavailable"));
@@ -229,9 +245,10 @@ TEST(ServiceMode, UnpluggedAdapterIsReportedAndThePortTreatedAsClosed) {
     EXPECT_FALSE(f.port.isOpen());
     EXPECT_EQ(f.w.BtnCom.caption(), QStringLiteral("Otvori port"));
     EXPECT_FALSE(f.w.BtnServiceMode.enabled());
-    f.clock.advance(5000);
-    ASSERT_EQ(f.dialogs.boxes.size(), 2u);
-    EXPECT_EQ(f.dialogs.boxes[1].caption, QStringLiteral("Greska!!!"));
+    EXPECT_FALSE(f.form.serviceMode.InServiceMode);
+    EXPECT_EQ(outcomes, std::vector<TransferOutcome>{TransferOutcome::Cancelled});
+    f.clock.advance(30000);
+    EXPECT_EQ(f.dialogs.boxes.size(), 1u);
     EXPECT_TRUE(f.w.page.enabled());
 }
 

@@ -373,8 +373,9 @@ TEST(TaxRates, ShortReplyChangesNothing) {
     EXPECT_EQ(f.dialogs.boxes[0].text, IncompleteReplyText);
 }
 
-// A send the port refuses stops the write where it failed: the platform's error is shown and the
-// write button stays on, so the same record can be sent again.
+// A send the port refuses stops the write where it failed: the platform's error is shown, the
+// progress bar shows the end, and the write button stays on, so the same record can be sent
+// again.
 TEST(TaxRates, PortRefusingTheSendKeepsTheWriteOpen) {
     FormFixture f;
     readRecord(f, Record{});
@@ -384,7 +385,7 @@ TEST(TaxRates, PortRefusingTheSendKeepsTheWriteOpen) {
     EXPECT_TRUE(f.dialogs.boxes.empty());
     EXPECT_TRUE(f.port.writes.empty());
     EXPECT_TRUE(f.w.btnTGWrite.enabled());
-    EXPECT_EQ(f.w.PBar.position(), 1);
+    EXPECT_EQ(f.w.PBar.position(), 0);
 }
 
 TEST(TaxRates, RefusedWriteNeedsAFreshRead) {

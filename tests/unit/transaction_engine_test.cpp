@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "link/messages.h"
 #include "tests/support/form_fixture.h"
 
 namespace tarvik::testing {
@@ -175,16 +176,21 @@ TEST_F(EngineTest, FalseFrameInsideAPayloadIsNeverTaken) {
     EXPECT_EQ(f.port.lastWrite(), FormFixture::frame(Code::ReadCompanyLine, {2}));
 }
 
-// Frames that arrive together are taken one after the other, each by its own length.
-TEST_F(EngineTest, FramesInOnePieceAreEachHandled) {
+// Frames that arrive together are taken one after the other, each by its own length. What came
+// before a request went out never answers it: the line-2 reply that arrived with line 1's is no
+// answer to the request for line 2 sent after it; the unsolicited 0x96 between them is handled.
+TEST_F(EngineTest, FramesInOnePieceAreEachHandledButNoneAnswersALaterRequest) {
     f.w.btnCompanyRead.click();
     f.port.deliver(companyLineReply(1, "Jedan") + FormFixture::frame(Code::TotalsCleared, {4}) +
                    companyLineReply(2, "Dva"));
     EXPECT_EQ(f.w.names.cell(1, 1), QStringLiteral("Jedan"));
-    EXPECT_EQ(f.w.names.cell(1, 2), QStringLiteral("Dva"));
+    EXPECT_EQ(f.w.names.cell(1, 2), QString());
     EXPECT_EQ(f.w.ONum.text(), QStringLiteral("4"));
-    EXPECT_EQ(f.port.lastWrite(), FormFixture::frame(Code::ReadCompanyLine, {3}));
+    EXPECT_EQ(f.port.lastWrite(), FormFixture::frame(Code::ReadCompanyLine, {2}));
     EXPECT_FALSE(f.w.page.enabled());
+    f.port.deliver(companyLineReply(2, "Dva"));
+    EXPECT_EQ(f.w.names.cell(1, 2), QStringLiteral("Dva"));
+    EXPECT_EQ(f.port.lastWrite(), FormFixture::frame(Code::ReadCompanyLine, {3}));
 }
 
 // A refusal answers the request in flight and ends it; a refusal with nothing in flight (a copy,
@@ -297,21 +303,32 @@ TEST_F(EngineTest, PiecesBeyondTheBufferNeverWritePastIt) {
     EXPECT_EQ(f.dialogs.boxes.size(), 1u);
 }
 
-TEST_F(EngineTest, PortClosedWhileWaitingGivesUpOnTheFirstTick) {
+// Closing the port ends the transfer in flight at once: its answer cannot come any more.
+TEST_F(EngineTest, PortClosedWhileWaitingEndsTheTransfer) {
+    std::vector<TransferOutcome> ends;
+    engine().transferEnded.connect([&](TransferOutcome o) { ends.push_back(o); });
     sendClockRead();
     f.w.BtnCom.click();
-    f.clock.advance(5000);
-    EXPECT_EQ(f.port.writes.size(), 1u);
-    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
-    EXPECT_EQ(f.dialogs.boxes[0].text, NoReply);
+    EXPECT_FALSE(engine().AwaitingReply());
+    EXPECT_EQ(engine().state(), LinkState::Uncertain);
+    EXPECT_EQ(ends, std::vector<TransferOutcome>{TransferOutcome::Cancelled});
+    f.clock.advance(30000);
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+    EXPECT_TRUE(f.w.page.enabled());
 }
 
-TEST_F(EngineTest, WriteToClosedPortIsReportedAndGivenUp) {
+// A write the port refuses is reported once, with the port's text, and ends the transfer.
+TEST_F(EngineTest, WriteToClosedPortIsReportedAndEnded) {
+    std::vector<TransferOutcome> ends;
+    engine().transferEnded.connect([&](TransferOutcome o) { ends.push_back(o); });
     f.w.BtnCom.click();
     sendClockRead();
     ASSERT_EQ(f.dialogs.errors.size(), 1u);
-    f.clock.advance(5000);
-    EXPECT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(f.dialogs.errors[0], QStringLiteral("Port nije otvoren"));
+    EXPECT_EQ(ends, std::vector<TransferOutcome>{TransferOutcome::Failed});
+    EXPECT_FALSE(engine().AwaitingReply());
+    f.clock.advance(30000);
+    EXPECT_TRUE(f.dialogs.boxes.empty());
     EXPECT_TRUE(f.w.page.enabled());
 }
 
@@ -368,6 +385,12 @@ void cancelOn(FormFixture& f) {
     f.w.BtnOtkaz.click();
 }
 
+void reenterOn(FormFixture& f) {
+    f.w.BtnServiceMode.click();
+    f.deliverSettled(FormFixture::frame(Code::EnterService, {familyHigh(), familyLow()}));
+    ASSERT_TRUE(f.form.serviceMode.InServiceMode);
+}
+
 // Each way the printer may be left owing answers, from an idle line in service mode.
 struct Uncertainty {
     const char* name;
@@ -392,10 +415,12 @@ const Uncertainty Causes[] = {
          sendClockReadOn(f);
          cancelOn(f);
      }},
+    // Closing the port leaves service mode; it is entered again after the port opens.
     {"port opened again",
      [](FormFixture& f) {
          f.w.BtnCom.click();
          f.w.BtnCom.click();
+         reenterOn(f);
      }},
     {"port opened again while a request was in flight",
      [](FormFixture& f) {
@@ -403,6 +428,7 @@ const Uncertainty Causes[] = {
          f.w.BtnCom.click();
          f.w.BtnCom.click();
          f.port.deliver(clockReply());
+         reenterOn(f);
      }},
 };
 
@@ -454,7 +480,8 @@ TEST_P(BarrierTest, NextRequestWaitsBehindTheBarrier) {
 }
 
 // Whatever comes before the barrier's answer is discarded: late answers to the old request, a
-// stale refusal, a stale answer naming a later record, another article's answer.
+// stale answer naming a later record, another article's answer. (A refusal is the barrier's
+// answer: a printer switched off and on refuses it.)
 TEST_P(BarrierTest, FramesBeforeTheBarriersAnswerAreDiscarded) {
     causeUncertainty();
     int reports = 0;
@@ -472,8 +499,6 @@ TEST_P(BarrierTest, FramesBeforeTheBarriersAnswerAreDiscarded) {
     ASSERT_EQ(f.port.lastWrite(), barrier(3000));
     const QByteArray stale[] = {
         clockReply(),
-        FormFixture::frame(Code::RefusalTryAgain, {familyHigh(), familyLow()}),
-        FormFixture::frame(Code::RefusalAmountPending, {familyHigh(), familyLow()}),
         FormFixture::frame(Code::ReadDailyReport, {15, 0, 1, 2, 3}),
         articleAnswer(2999),
     };
@@ -482,7 +507,7 @@ TEST_P(BarrierTest, FramesBeforeTheBarriersAnswerAreDiscarded) {
     }
     EXPECT_EQ(accepted, 0);
     EXPECT_EQ(reports, 0);
-    EXPECT_TRUE(f.dialogs.boxes.empty()) << "a stale refusal shows nothing";
+    EXPECT_TRUE(f.dialogs.boxes.empty());
     EXPECT_EQ(f.port.writes.size(), 1u);
     EXPECT_EQ(engine().state(), LinkState::Draining);
     EXPECT_TRUE(engine().replyTimer().isEnabled());
@@ -514,8 +539,10 @@ TEST_P(BarrierTest, ResentBarrierAndItsCopyAreRecognised) {
     EXPECT_TRUE(f.dialogs.boxes.empty());
 }
 
-// A barrier never answered ends the parked request's transfer with the no-reply box; nothing
-// else goes out, late answers revive nothing, and the next request gets a new barrier.
+// A barrier never answered ends the parked request's transfer; a printer silent in service mode
+// may have been switched off and on, so the box says so and service mode is left. Nothing else
+// goes out, late answers revive nothing, and once service mode is entered again the next
+// request gets a new barrier.
 TEST_P(BarrierTest, GivenUpBarrierShowsTheBoxAndSendsNothingElse) {
     causeUncertainty();
     std::vector<TransferOutcome> ends;
@@ -527,7 +554,8 @@ TEST_P(BarrierTest, GivenUpBarrierShowsTheBoxAndSendsNothingElse) {
         EXPECT_EQ(sent, barrier(3000));
     }
     ASSERT_EQ(f.dialogs.boxes.size(), 1u);
-    EXPECT_EQ(f.dialogs.boxes[0].text, NoReply);
+    EXPECT_EQ(f.dialogs.boxes[0].text, PrinterRestartedText);
+    EXPECT_FALSE(f.form.serviceMode.InServiceMode);
     EXPECT_EQ(ends, std::vector<TransferOutcome>{TransferOutcome::NoReply});
     EXPECT_EQ(engine().state(), LinkState::Uncertain);
     EXPECT_TRUE(f.w.page.enabled());
@@ -538,6 +566,7 @@ TEST_P(BarrierTest, GivenUpBarrierShowsTheBoxAndSendsNothingElse) {
     EXPECT_EQ(accepted, 0);
     EXPECT_EQ(f.dialogs.boxes.size(), 1u);
 
+    reenterOn(f);
     sendClockRead();
     EXPECT_EQ(f.port.lastWrite(), barrier(2999));
 }
@@ -632,87 +661,11 @@ TEST(EngineOutsideServiceMode, EnterRequestGoesOutWithoutABarrier) {
     const QByteArray enter = FormFixture::frame(Code::EnterService, {familyHigh(), familyLow()});
     ASSERT_EQ(f.port.writes, std::vector<QByteArray>{enter});
     EXPECT_EQ(f.form.engine.BarriersSent, 0);
-    f.port.deliver(enter);
+    f.deliverSettled(enter);
     EXPECT_TRUE(f.form.serviceMode.InServiceMode);
     EXPECT_EQ(f.form.engine.state(), LinkState::Uncertain);
     f.w.btnCompanyRead.click();
     EXPECT_EQ(f.port.lastWrite(), barrier(3000));
-}
-
-// --- Echo -----------------------------------------------------------------------------------
-
-// A frame byte-identical to the request in flight is the line's echo and never its answer,
-// whole or in pieces; only the requests whose real answer may equal them take it.
-TEST(EngineEcho, EchoOfEachKindOfRequestIsDiscarded) {
-    struct Case {
-        const char* name;
-        uint8_t code;
-        QByteArray payload;
-        QByteArray reply;  // the real answer
-        bool echoAnswers;
-    };
-    const QByteArray line(38, 'L');
-    const Case cases[] = {
-        {"clock read", Code::ReadClock, {}, clockReply(), false},
-        {"company line read", Code::ReadCompanyLine, QByteArray(1, '\x01'),
-         FormFixture::frame(Code::ReadCompanyLine, QByteArray(1, '\x01') + line), false},
-        {"company line write", Code::WriteCompanyLine, QByteArray(1, '\x01') + line,
-         FormFixture::frame(Code::WriteCompanyLine, {1}), false},
-        {"article read", Code::ReadArticle, lowHigh(5), articleAnswer(5), false},
-        {"article write", Code::WriteArticle, lowHigh(5) + QByteArray(40, 'A'),
-         FormFixture::frame(Code::WriteArticle, {0, 6}), false},
-        {"logo chunk write", 0xD3, QByteArray(200, '\x55'), FormFixture::frame(0xD3, {3}), false},
-        {"conductor read", Code::ReadConductor, QByteArray(1, '\x02'),
-         FormFixture::frame(Code::ReadConductor, QByteArray(1, '\x02') + QByteArray(20, 'C')),
-         false},
-        {"tax rates read",
-         Code::ReadTaxRates,
-         {},
-         FormFixture::frame(Code::ReadTaxRates, QByteArray(20, '\x01')),
-         false},
-        {"enter", Code::EnterService, QByteArray::fromHex("5441"), {}, true},
-        {"leave", Code::LeaveService, {}, {}, true},
-        {"logo flag write", Code::WriteLogoFlag, QByteArray(1, '\x33'), {}, true},
-    };
-    for (const Case& c : cases) {
-        for (const bool inPieces : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (inPieces ? " in pieces" : " whole"));
-            FormFixture f;
-            f.enterServiceMode();
-            TransactionEngine& e = f.form.engine;
-            int answers = 0;
-            const uint8_t slot =
-                (c.code & 0xF0) == Code::WriteLogoChunk ? Code::WriteLogoChunk : c.code;
-            e.setReplyHandler(slot, [&](uint8_t) {
-                e.AcceptReply();
-                ++answers;
-            });
-            const QByteArray request = FormFixture::frame(c.code, c.payload);
-            f.form.run([&] {
-                std::copy(request.begin(), request.end(), e.TxFrame.begin());
-                e.sendBuiltFrame(static_cast<int>(request.size()));
-            });
-            ASSERT_EQ(f.port.lastWrite(), request);
-            if (inPieces) {
-                f.port.deliver(request.left(3));
-                f.port.deliver(request.mid(3));
-            } else {
-                f.port.deliver(request);
-            }
-            if (c.echoAnswers) {
-                EXPECT_EQ(answers, 1);
-                EXPECT_FALSE(e.AwaitingReply());
-                continue;
-            }
-            EXPECT_EQ(answers, 0);
-            EXPECT_TRUE(e.AwaitingReply());
-            EXPECT_TRUE(e.replyTimer().isEnabled());
-            EXPECT_EQ(e.DiscardedReplies, 1);
-            f.port.deliver(c.reply);
-            EXPECT_EQ(answers, 1);
-            EXPECT_FALSE(e.AwaitingReply());
-        }
-    }
 }
 
 // --- The unsolicited 0x96 -------------------------------------------------------------------
