@@ -12,16 +12,24 @@
 //
 //              send                      answer (sent once)
 //   Idle ─────────────────▶ Awaiting ─────────────────────────▶ Idle
-//                               │  answer after re-sends, give-up, cancel
+//                               │  answer after re-sends, give-up, cancel, port closed,
+//                               │  a send the port refused
 //                               ▼
 //   Uncertain ◀─────────────────┘        port opened again: Uncertain
 //       │ send (in service mode)
 //       ▼
 //   Draining ── barrier answered ──▶ Awaiting (the parked request goes out)
-//       └────── barrier given up ──▶ Uncertain (nothing else is sent)
+//       ├────── barrier refused ───▶ Idle (in step; the parked transfer ends refused)
+//       └────── barrier given up, or its send refused ──▶ Uncertain (nothing else is sent)
 //
 // Outside service mode the printer answers only the enter request, so that one goes out without
-// a barrier and the line stays uncertain until a barrier has been answered.
+// a barrier and the line stays uncertain until a barrier has been answered. The leave request
+// never waits behind a barrier either: a printer switched off and on has left service mode and
+// answers no barrier. A barrier number still owed is never sent again; when every one is owed,
+// nothing is sent.
+//
+// Nothing held when a request goes out can be its answer: those bytes are dropped (but for the
+// unsolicited 0x96), and every frame leaves the held bytes before its handler runs.
 #pragma once
 
 #include <QByteArray>

@@ -337,12 +337,13 @@ void TransactionEngine::takeFrames() {
 }
 
 void TransactionEngine::onEqualFrame(const QByteArray& frame) {
+    const LineEcho::Verdict verdict = echo_.equalFrame();
     // The barrier's real answer carries the article; its echo never answers it.
     if (state_ == LinkState::Draining) {
         discard(frame);
         return;
     }
-    switch (echo_.equalFrame()) {
+    switch (verdict) {
         case LineEcho::Verdict::Drop:
             discard(frame);
             return;
@@ -465,6 +466,7 @@ void TransactionEngine::barrierRefused(const ReplyHandler& handler, const QByteA
 // parked request's match does not take.
 void TransactionEngine::onBarrierAnswer() {
     const OutstandingRequest barrier = std::move(inFlight_);
+    echo_.answeredByOtherFrame();
     owedArticles_.clear();
     if (barrier.sends > 1) {
         rememberOwed(barrier);
