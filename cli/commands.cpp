@@ -109,7 +109,7 @@ Step saveStep(const QString& path, Button MainWindowState::*button) {
 std::function<void(PrinterJob&)> compareWith(QJsonObject profile, unsigned parts,
                                              std::shared_ptr<int> count) {
     return [profile, parts, count](PrinterJob& job) {
-        const QJsonObject got = profileFromState(job.w(), job.form().platform.regional, parts);
+        const QJsonObject got = printerProfile(job.form(), parts);
         const QStringList differences = profileDifferences(profile, got, parts);
         for (const QString& line : differences) {
             job.say(line);
@@ -140,8 +140,7 @@ void addProfileSteps(const Command& command, std::vector<Step>& steps) {
             steps.push_back({partName(part),
                              exchangesOf(part, true),
                              [part, profile = command.profile](PrinterJob& job) {
-                                 const QString error = profileToState(
-                                     profile, job.w(), job.form().platform.regional, part);
+                                 const QString error = profileToState(profile, job.form(), part);
                                  if (!error.isEmpty()) {
                                      job.fail(UsageOrFile, error);
                                      return;
@@ -268,7 +267,7 @@ std::vector<Step> commandSteps(const Command& command) {
             steps.push_back(readStep(part));
         }
         steps.back().after = [path = command.path](PrinterJob& job) {
-            QJsonObject profile = profileFromState(job.w(), job.form().platform.regional, AllParts);
+            QJsonObject profile = printerProfile(job.form(), AllParts);
             // What a restore cannot give back as the printer holds it is said at once.
             for (const QString& note : makeRestorable(profile)) {
                 job.note(note);

@@ -3,8 +3,10 @@
 #include <QJsonArray>
 
 #include "cli/profile_check.h"
+#include "cli/profile_held.h"
 #include "cli/profile_values.h"
 #include "cli/profile_written.h"
+#include "form/main_form.h"
 #include "link/encodings.h"
 #include "records/articles_transfer.h"
 #include "records/company_lines.h"
@@ -129,20 +131,30 @@ void setLogo(const QJsonObject& p, MainWindowState& w) {
 void setTax(const QJsonObject& p, MainWindowState& w, QChar dec) {
     const QJsonObject tax = p.value(QStringLiteral("tax")).toObject();
     const QJsonArray rates = rowsOf(tax, QStringLiteral("rates"));
+    // A value held as bytes is sent by the record itself (holdForWrite); its control keeps what
+    // it shows.
     for (int r = 1; r <= TaxRates::RateCount; ++r) {
         const QJsonValue rate = rates[r - 1];
-        const auto value =
-            rate.isNull() ? TaxRates::EmptyRate
-                          : static_cast<uint16_t>(pointHundredths(rate.toString()).value_or(0));
+        const auto value = rate.isString()
+                               ? static_cast<uint16_t>(pointHundredths(rate.toString()).value_or(0))
+                               : TaxRates::EmptyRate;
         w.sgTaxGroups.setCell(1, r, TaxRates::rateText(value, dec));
     }
-    w.tax_text.setText(tax.value(QStringLiteral("text")).toString());
-    w.cbPrint.setChecked(tax.value(QStringLiteral("print")).toBool());
-    w.EJ.setChecked(tax.value(QStringLiteral("ej")).toBool());
-    w.dtpTaxGroups.setDate(
-        QDate::fromString(tax.value(QStringLiteral("date")).toString(), Qt::ISODate));
-    w.dtpTGTime.setTime(
-        QTime::fromString(tax.value(QStringLiteral("time")).toString(), QStringLiteral("HH:mm")));
+    w.tax_text.setText(controlText(tax.value(QStringLiteral("text"))));
+    for (const auto& [key, box] : {std::pair{"print", &w.cbPrint}, std::pair{"ej", &w.EJ}}) {
+        const QJsonValue flag = tax.value(QLatin1String(key));
+        if (flag.isBool()) {
+            box->setChecked(flag.toBool());
+        }
+    }
+    const QJsonValue date = tax.value(QStringLiteral("date"));
+    if (date.isString()) {
+        w.dtpTaxGroups.setDate(QDate::fromString(date.toString(), Qt::ISODate));
+    }
+    const QJsonValue time = tax.value(QStringLiteral("time"));
+    if (time.isString()) {
+        w.dtpTGTime.setTime(QTime::fromString(time.toString(), QStringLiteral("HH:mm")));
+    }
 }
 
 void setArticles(const QJsonObject& p, MainWindowState& w, QChar dec) {
@@ -162,15 +174,15 @@ void setConductors(const QJsonObject& p, MainWindowState& w) {
     for (int n = 1; n <= Conductors::ConductorCount; ++n) {
         const QJsonObject row = rows[n - 1].toObject();
         const auto i = static_cast<size_t>(n - 1);
-        w.edtOp[i].setText(row.value(QStringLiteral("name")).toString());
-        w.edtOpass[i].setText(row.value(QStringLiteral("password")).toString());
+        w.edtOp[i].setText(controlText(row.value(QStringLiteral("name"))));
+        w.edtOpass[i].setText(passwordControlText(row.value(QStringLiteral("password"))));
     }
 }
 
 // A leaf of `got` matches when it is the profile's value or the value as written.
 void diffValues(const QString& path, const QJsonValue& want, const QJsonValue& written,
                 const QJsonValue& got, QStringList& out) {
-    if (want.isObject() && got.isObject()) {
+    if (want.isObject() && got.isObject() && !isHeldBytes(want)) {
         const QJsonObject a = want.toObject();
         for (auto it = a.begin(); it != a.end(); ++it) {
             diffValues(path + QLatin1Char('.') + it.key(), it.value(),
@@ -249,14 +261,21 @@ QJsonObject profileFromState(const MainWindowState& w, const Regional& regional,
     return p;
 }
 
-QString profileToState(const QJsonObject& p, MainWindowState& w, const Regional& regional,
-                       unsigned parts) {
+QJsonObject printerProfile(const MainForm& form, unsigned parts) {
+    QJsonObject p = profileFromState(form.w, form.platform.regional, parts);
+    putHeldValues(p, form, parts);
+    return p;
+}
+
+QString profileToState(const QJsonObject& p, MainForm& form, unsigned parts) {
     const QString error = checkProfile(p, parts);
     if (!error.isEmpty()) {
         return error;
     }
     const QJsonObject written = profileAsWritten(p, parts);
-    const QChar dec = regional.decimalSeparator();
+    holdForWrite(written, form, parts);
+    MainWindowState& w = form.w;
+    const QChar dec = form.platform.regional.decimalSeparator();
     if (parts & Company) {
         setCompany(written, w);
     }

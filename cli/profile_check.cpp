@@ -86,6 +86,29 @@ class Checker {
         }
     }
 
+    // A value the printer holds as bytes, { "bytes": "<hex>" }, when the key holds an object:
+    // `width` bytes, or for a text at most `width` of them and none zero. Whether it was one.
+    bool heldBytes(const QJsonObject& object, const char* key, const QString& where, int width,
+                   bool text = false) {
+        return heldValue(object.value(QLatin1String(key)), member(where, QLatin1String(key)), width,
+                         text);
+    }
+    bool heldValue(const QJsonValue& value, const QString& path, int width, bool text) {
+        if (!value.isObject()) {
+            return false;
+        }
+        const auto bytes = heldBytesOf(value);
+        if (!bytes) {
+            fail(path, QStringLiteral("ocekuje se { \"bytes\": heksadecimalne cifre }"));
+        } else if (text && (bytes->size() > width || bytes->contains('\0'))) {
+            fail(path,
+                 QStringLiteral("broj bajtova mora biti najvise %1, bez bajta 00").arg(width));
+        } else if (!text && bytes->size() != width) {
+            fail(path, QStringLiteral("broj bajtova mora biti %1").arg(width));
+        }
+        return true;
+    }
+
     // The row's number: rows stand in order from 1, each once.
     void ordinal(const QJsonObject& object, const char* key, const QString& where, int expected) {
         const QJsonValue value = object.value(QLatin1String(key));
@@ -180,24 +203,33 @@ void checkTax(Checker& c, const QJsonValue& part) {
     for (qsizetype r = 1; rates && c.ok() && r <= rates->size(); ++r) {
         const QJsonValue rate = rates->at(r - 1);
         const auto value = pointHundredths(rate.toString());
+        const QString path = indexed(ratesWhere, r);
+        if (c.heldValue(rate, path, 2, false)) {
+            continue;
+        }
         if (!rate.isNull() && (!rate.isString() || !value || *value > 9999)) {
-            c.fail(indexed(ratesWhere, r),
-                   QStringLiteral("ocekuje se stopa od \"0.00\" do \"99.99\" ili null"));
+            c.fail(path, QStringLiteral("ocekuje se stopa od \"0.00\" do \"99.99\" ili null"));
         }
     }
-    c.flag(*tax, "print", where);
-    c.flag(*tax, "ej", where);
-    c.text(*tax, "text", where, TaxRates::TextBytes);
+    for (const char* flag : {"print", "ej"}) {
+        if (!c.heldBytes(*tax, flag, where, 1)) {
+            c.flag(*tax, flag, where);
+        }
+    }
+    if (!c.heldBytes(*tax, "text", where, TaxRates::TextBytes, true)) {
+        c.text(*tax, "text", where, TaxRates::TextBytes);
+    }
     // The printer holds the year as year - 2000, 1 to 99 (a 0 reads as 2004).
     const QString dateText = tax->value(QStringLiteral("date")).toString();
     const QDate date = QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
-    if (c.ok() && (!date.isValid() || date.year() < 2001 || date.year() > 2099)) {
+    if (!c.heldBytes(*tax, "date", where, 3) && c.ok() &&
+        (!date.isValid() || date.year() < 2001 || date.year() > 2099)) {
         c.fail(member(where, QStringLiteral("date")),
                QStringLiteral("ocekuje se datum YYYY-MM-DD od 2001. do 2099. godine"));
     }
     const QTime time =
         QTime::fromString(tax->value(QStringLiteral("time")).toString(), QStringLiteral("HH:mm"));
-    if (c.ok() && !time.isValid()) {
+    if (!c.heldBytes(*tax, "time", where, 2) && c.ok() && !time.isValid()) {
         c.fail(member(where, QStringLiteral("time")), QStringLiteral("ocekuje se vreme HH:MM"));
     }
 }
@@ -231,10 +263,15 @@ void checkConductors(Checker& c, const QJsonValue& part) {
         part, QStringLiteral("conductors"), Conductors::ConductorCount, ConductorKeys, "number",
         [&](const QJsonObject& conductor, const QString& row) {
             // The printer stores every one-character name as the byte 0xFF, which reads as "я".
-            const auto name = c.text(conductor, "name", row, ConductorNameBytes);
+            const auto name = c.heldBytes(conductor, "name", row, ConductorNameBytes, true)
+                                  ? std::nullopt
+                                  : c.text(conductor, "name", row, ConductorNameBytes);
             if (name && name->size() == 1 && *name != marker) {
                 c.fail(member(row, QStringLiteral("name")),
                        QStringLiteral("ime od jednog znaka uredjaj cuva kao \"%1\"").arg(marker));
+            }
+            if (c.heldBytes(conductor, "password", row, 4)) {
+                return;
             }
             const QJsonValue passwordValue = conductor.value(QStringLiteral("password"));
             const QString password = passwordValue.toString();

@@ -57,7 +57,7 @@ QString inlineObject(const QJsonObject& object, KeyList order) {
 void writeValue(QString& out, const QJsonValue& value, const QString& member,
                 const QString& indent) {
     const QString inner = indent + Indent;
-    if (value.isObject()) {
+    if (value.isObject() && !isHeldBytes(value)) {
         const QJsonObject object = value.toObject();
         const QStringList keys = orderedKeys(object, keysOf(member));
         out += QStringLiteral("{\n");

@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
 #include <charconv>
 
 namespace tarvik::cli {
@@ -47,9 +49,35 @@ std::optional<QChar> firstControl(const QString& text) {
 }
 
 QString jsonText(const QJsonValue& value) {
+    if (isHeldBytes(value)) {
+        return QStringLiteral("{ \"bytes\": %1 }")
+            .arg(jsonText(value.toObject().value(QStringLiteral("bytes"))));
+    }
     return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact))
         .mid(1)
         .chopped(1);
+}
+
+QJsonValue heldBytesValue(const QByteArray& bytes) {
+    return QJsonObject{{QStringLiteral("bytes"), QString::fromLatin1(bytes.toHex())}};
+}
+
+bool isHeldBytes(const QJsonValue& value) {
+    const QJsonObject object = value.toObject();
+    return value.isObject() && object.size() == 1 && object.contains(QStringLiteral("bytes"));
+}
+
+std::optional<QByteArray> heldBytesOf(const QJsonValue& value) {
+    const QJsonValue hex = value.toObject().value(QStringLiteral("bytes"));
+    const QString text = hex.toString();
+    const bool digits = std::all_of(text.begin(), text.end(), [](QChar ch) {
+        const char16_t u = ch.unicode();
+        return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+    });
+    if (!isHeldBytes(value) || !hex.isString() || !digits || text.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    return QByteArray::fromHex(text.toLatin1());
 }
 
 }  // namespace tarvik::cli

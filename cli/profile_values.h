@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonValue>
 #include <QString>
 #include <cstdint>
@@ -23,7 +24,6 @@ inline constexpr const char* ConductorKeys[] = {"number", "name", "password"};
 inline constexpr int CompanyTextBytes = 33;
 inline constexpr int ConductorNameBytes = 33;
 inline constexpr int PasswordDigits = 8;
-inline constexpr int ShortestPassword = 4;
 
 // Hundredths as a decimal text with a point and two decimals: 12050 gives "120.50".
 QString pointText(uint64_t hundredths);
@@ -32,7 +32,15 @@ QString pointText(uint64_t hundredths);
 std::optional<uint64_t> pointHundredths(const QString& text);
 // The text's first control character (U+0000 to U+001F, U+007F to U+009F), if any.
 std::optional<QChar> firstControl(const QString& text);
-// A scalar as JSON text: "a\"b" with its quotes, 12, true, null.
+// A scalar as JSON text: "a\"b" with its quotes, 12, true, null; a held-bytes value as
+// { "bytes": "ff0107" }.
 QString jsonText(const QJsonValue& value);
+
+// A field the printer holds in bytes that make no value its write gives back byte for byte (a
+// date with day 0xFF): the object { "bytes": "<hex>" }, lower-case hex.
+QJsonValue heldBytesValue(const QByteArray& bytes);
+bool isHeldBytes(const QJsonValue& value);
+// The bytes of such a value; nothing for any other value or for hex that is not whole bytes.
+std::optional<QByteArray> heldBytesOf(const QJsonValue& value);
 
 }  // namespace tarvik::cli

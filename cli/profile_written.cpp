@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "cli/profile.h"
+#include "cli/profile_held.h"
 #include "cli/profile_values.h"
-#include "link/cp1251.h"
 #include "link/encodings.h"
 #include "records/company_lines.h"
 
@@ -77,12 +77,20 @@ void writtenLogo(QJsonObject& p) {
     });
 }
 
-void writtenTax(QJsonObject& p) {
-    editObject(p, QStringLiteral("tax"), [](QJsonObject& tax, const QString&) {
+// The printer refuses a write with a rate above 99.99 %: such a rate it holds is sent without
+// value.
+void writtenTax(QJsonObject& p, QStringList* notes) {
+    editObject(p, QStringLiteral("tax"), [notes](QJsonObject& tax, const QString& where) {
         QJsonArray rates = tax.value(QStringLiteral("rates")).toArray();
         for (qsizetype r = 0; r < rates.size(); ++r) {
-            if (!rates[r].isNull()) {
+            if (rates[r].isString()) {
                 rates[r] = pointText(pointHundredths(rates[r].toString()).value_or(0));
+            } else if (isHeldBytes(rates[r])) {
+                note(notes, QStringLiteral("%1.rates[%2]").arg(where).arg(r + 1),
+                     QStringLiteral("upis salje stopu bez vrednosti umesto %1 (kasa ne prima "
+                                    "stopu iznad 99.99)")
+                         .arg(jsonText(rates[r])));
+                rates[r] = QJsonValue(QJsonValue::Null);
             }
         }
         tax.insert(QStringLiteral("rates"), rates);
@@ -98,20 +106,6 @@ void writtenArticles(QJsonObject& p, QStringList* notes) {
             article.insert(QStringLiteral("tax"), TaxLetters()[0]);
             note(notes, where + QStringLiteral(".tax"),
                  QStringLiteral("upis salje stopu \"%1\" umesto \"\"").arg(TaxLetters()[0]));
-        }
-    });
-}
-
-// A password of fewer than four digits cannot be sent: it goes out with zeros in front, so an
-// empty one as "0000".
-void writtenConductors(QJsonObject& p, QStringList* notes) {
-    editRows(p, QStringLiteral("conductors"), [notes](QJsonObject& row, const QString& where) {
-        const QString password = row.value(QStringLiteral("password")).toString();
-        if (password.size() < ShortestPassword) {
-            const QString sent = password.rightJustified(ShortestPassword, QLatin1Char('0'));
-            row.insert(QStringLiteral("password"), sent);
-            note(notes, where + QStringLiteral(".password"),
-                 QStringLiteral("upis salje lozinku \"%1\" umesto \"%2\"").arg(sent, password));
         }
     });
 }
@@ -141,14 +135,14 @@ QJsonObject profileAsWritten(const QJsonObject& profile, unsigned parts, QString
     if (parts & Logo) {
         writtenLogo(p);
     }
+    // Held bytes are sent as they are (an empty password as FF FF FF FF, a password of 1 to 3
+    // digits as its block): no note.
+    canonicalHeldValues(p, parts);
     if (parts & Tax) {
-        writtenTax(p);
+        writtenTax(p, notes);
     }
     if (parts & Articles) {
         writtenArticles(p, notes);
-    }
-    if (parts & Conductors) {
-        writtenConductors(p, notes);
     }
     return p;
 }
@@ -158,23 +152,8 @@ QStringList makeRestorable(QJsonObject& profile) {
     editRows(profile, QStringLiteral("company"), [&](QJsonObject& line, const QString& where) {
         dropControls(line, "text", where, notes);
     });
-    editObject(profile, QStringLiteral("tax"), [&](QJsonObject& tax, const QString& where) {
-        dropControls(tax, "text", where, notes);
-    });
     editRows(profile, QStringLiteral("articles"), [&](QJsonObject& article, const QString& where) {
         dropControls(article, "name", where, notes);
-    });
-    const QString marker = fromCp1251('\xFF');
-    editRows(profile, QStringLiteral("conductors"), [&](QJsonObject& row, const QString& where) {
-        dropControls(row, "name", where, notes);
-        const QString name = row.value(QStringLiteral("name")).toString();
-        if (name.size() == 1 && name != marker) {
-            row.insert(QStringLiteral("name"), marker);
-            notes << QStringLiteral(
-                         "%1.name: ime od jednog znaka uredjaj cuva kao \"%2\"; profil "
-                         "ga tako i cuva")
-                         .arg(where, marker);
-        }
     });
     profileAsWritten(profile, AllParts, &notes);
     return notes;

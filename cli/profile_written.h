@@ -8,15 +8,16 @@ namespace tarvik::cli {
 // The profile as a printer holds it once the parts (a set of `Part`s) are restored into it:
 // every value as the write sends it. A value the printer then holds otherwise than the profile
 // says adds a line to `notes` ("company[3].text: upis salje prvih 32 od 33 znaka"); a price or
-// rate only takes its one form ("22.5" is "22.50") and a line that is not printed goes empty,
-// without a note. The profile must have passed checkProfile.
+// rate only takes its one form ("22.5" is "22.50"), held bytes that make a value are that value,
+// and a line that is not printed goes empty, without a note. The profile must have passed
+// checkProfile.
 QJsonObject profileAsWritten(const QJsonObject& profile, unsigned parts,
                              QStringList* notes = nullptr);
 
-// Makes the profile of a backup restorable: a text with control characters loses them, and a
-// one-character conductor's name becomes "я", as the printer would hold it after a restore.
-// Returns a line for each of them and for each note of profileAsWritten: the values that cannot
-// be restored as the printer holds them.
+// Makes the profile of a backup restorable: a company line's or article's text with control
+// characters loses them, as the printer would hold it after a restore (the tax record and the
+// conductors keep such texts as held bytes). Returns a line for each of them and for each note
+// of profileAsWritten: the values that cannot be restored as the printer holds them.
 QStringList makeRestorable(QJsonObject& profile);
 
 }  // namespace tarvik::cli

@@ -11,22 +11,26 @@ namespace {
 
 const QString WriteDoneConductorsText = QStringLiteral("Podaci uspesno upisani");
 
-// The write stopped at a later conductor: say whose password is wrong.
+// The write stopped at a conductor whose password breaks the rule: say whose it is, and what
+// was written before it.
 QString badPasswordText(int number) {
     const QString who = number == Conductors::ConductorCount
                             ? QStringLiteral("administratora (Admin)")
                             : QStringLiteral("konduktera %1").arg(number);
+    const QString written =
+        number == 1 ? QStringLiteral("Nista nije upisano.")
+                    : QStringLiteral("Upis je zaustavljen; prethodni kondukteri su upisani.");
     return QStringLiteral(
                "Greska u podacima. Lozinka %1 nije ispravna (potrebno je od 4 do 8 "
-               "cifara). Upis je zaustavljen; prethodni kondukteri su upisani.")
-        .arg(who);
+               "cifara, ili prazna lozinka za nekorisceno mesto). %2")
+        .arg(who, written);
 }
 
 constexpr int ReadFrameLength = 5;
 constexpr int WriteFrameLength = 43;
-constexpr int NameOffset = 1;
-constexpr int PasswordOffset = 34;
-constexpr int RecordBytes = 38;
+constexpr int NameOffset = Conductors::NameOffset;
+constexpr int PasswordOffset = Conductors::PasswordOffset;
+constexpr int RecordBytes = Conductors::RecordBytes;
 
 }  // namespace
 
@@ -49,6 +53,9 @@ void Conductors::onEnded() {
 }
 
 bool Conductors::passwordValid(const QString& password) {
+    if (password.isEmpty()) {
+        return true;
+    }
     if (password.size() < 4 || password.size() > 8) {
         return false;
     }
@@ -99,6 +106,7 @@ void Conductors::onReadReply() {
             name.append(static_cast<char>(byte));
         }
         const auto row = static_cast<size_t>(n - 1);
+        held_[static_cast<size_t>(n)] = payloadBytes(rx, RecordBytes);
         w.edtOp[row].setText(fromCp1251(name));
         w.edtOpass[row].setText(
             BcdToDigits(rx.payload(PasswordOffset), rx.payload(PasswordOffset + 1),
@@ -150,7 +158,19 @@ bool Conductors::buildWriteRequest(int number) {
     for (size_t i = 0; i < block.size(); ++i) {
         tx[3 + PasswordOffset + i] = block[i];
     }
+    heldOnWrite_[static_cast<size_t>(number)].layOver(std::span(tx).subspan(3, RecordBytes));
     return true;
+}
+
+const QByteArray& Conductors::heldRecord(int number) const {
+    static const QByteArray none;
+    return number >= 1 && number <= ConductorCount ? held_[static_cast<size_t>(number)] : none;
+}
+
+void Conductors::holdOnWrite(int number, HeldFields fields) {
+    if (number >= 1 && number <= ConductorCount) {
+        heldOnWrite_[static_cast<size_t>(number)] = std::move(fields);
+    }
 }
 
 // The printer acknowledges a conductor by its number, and the next one is sent from there.
@@ -167,7 +187,7 @@ void Conductors::btnOWriteClick() {
     e.setStatus(WritingText);
     e.setProgress(0);
     if (!buildWriteRequest(1)) {
-        c_.dialogs.messageBox(ErrorCaption, BadDataText);
+        c_.dialogs.messageBox(ErrorCaption, badPasswordText(1));
         e.endTransfer(TransferOutcome::Failed);
         return;
     }
@@ -186,7 +206,7 @@ void Conductors::onWriteReply() {
         if (buildWriteRequest(k)) {
             sendWriteRequest(k);
         } else {
-            c_.dialogs.messageBox(ErrorCaption, k == 1 ? BadDataText : badPasswordText(k));
+            c_.dialogs.messageBox(ErrorCaption, badPasswordText(k));
             e.endTransfer(TransferOutcome::Failed);
         }
     } else if (k > ConductorCount) {

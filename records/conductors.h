@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <cstdint>
 
+#include "records/held_fields.h"
 #include "records/record_context.h"
 
 namespace tarvik {
@@ -14,14 +16,26 @@ class Conductors {
   public:
     static constexpr int ConductorCount = 9;
     static constexpr int NameBytes = 33;
+    // The record's fields: the number at offset 0, the name, the password's digit block.
+    static constexpr int NameOffset = 1;
+    static constexpr int PasswordOffset = 34;
+    static constexpr int RecordBytes = 38;
 
     explicit Conductors(RecordContext& context);
 
     void btnOReadClick();
     void btnOWriteClick();
 
-    // A password may be written: 4 to 8 characters, each a digit 0 to 9.
+    // A password may be written: empty (an unused slot, sent as the empty digit block FF FF FF
+    // FF), or 4 to 8 characters, each a digit 0 to 9.
     static bool passwordValid(const QString& password);
+
+    // The record of conductor `number` (offsets 0 to 37) as the last read brought it; empty
+    // before any.
+    const QByteArray& heldRecord(int number) const;
+    // Fields the writes of conductor `number` send as given instead of from its edits: what a
+    // printer held that the edits cannot carry (a restore's byte for byte copy).
+    void holdOnWrite(int number, HeldFields fields);
 
   private:
     void onReadReply();
@@ -36,6 +50,9 @@ class Conductors {
     RecordContext& c_;
     bool reading_ = false;
     int conductorsRead_ = 0;
+    // Each conductor's record as last read, and the fields its write sends as held.
+    std::array<QByteArray, ConductorCount + 1> held_{};
+    std::array<HeldFields, ConductorCount + 1> heldOnWrite_{};
 };
 
 }  // namespace tarvik

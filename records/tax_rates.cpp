@@ -18,18 +18,14 @@ const QString EmptyRateText = QStringLiteral("**,**");
 // carries the 46 record bytes.
 constexpr int ReadFrameLength = 5;
 constexpr int WriteLengthByte = 45;
-constexpr int RecordBytes = 46;
-constexpr int WriteFrameLength = 3 + RecordBytes + 1;
+constexpr int WriteFrameLength = 3 + TaxRates::RecordBytes + 1;
 
 // Record offsets.
-constexpr int DayOffset = 27;
-constexpr int MonthOffset = 28;
-constexpr int YearOffset = 29;
-constexpr int HourOffset = 31;
-constexpr int MinuteOffset = 32;
-constexpr int PrintOffset = 33;
-constexpr int TextOffset = 34;
-constexpr int SecondFlagOffset = 45;
+constexpr int DayOffset = TaxRates::DateOffset;
+constexpr int MonthOffset = TaxRates::DateOffset + 1;
+constexpr int YearOffset = TaxRates::DateOffset + 2;
+constexpr int HourOffset = TaxRates::TimeOffset;
+constexpr int MinuteOffset = TaxRates::TimeOffset + 1;
 
 }  // namespace
 
@@ -110,6 +106,7 @@ void TaxRates::onReadReply() {
         e.endTransfer(TransferOutcome::Failed);
         return;
     }
+    held_ = payloadBytes(rx, RecordBytes);
     if (verifying_) {
         verify();
         return;
@@ -207,6 +204,7 @@ void TaxRates::btnTGWriteClick() {
     for (qsizetype i = 0; i < text.size() && i < TextBytes; ++i) {
         put(TextOffset + static_cast<int>(i), static_cast<uint8_t>(text[i]));
     }
+    heldOnWrite_.layOver(std::span(tx).subspan(3, RecordBytes));
 
     if (faulty) {
         c_.dialogs.messageBox(ErrorCaption, BadDataText);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "records/held_fields.h"
 #include "records/record_context.h"
 
 namespace tarvik {
@@ -18,6 +19,13 @@ class TaxRates {
     // A rate with no value.
     static constexpr uint16_t EmptyRate = 0xFFFF;
     static constexpr int TextBytes = 11;
+    // The record's fields besides the rates (two bytes each from offset 0).
+    static constexpr int RecordBytes = 46;
+    static constexpr int DateOffset = 27;  // day, month, year - 2000
+    static constexpr int TimeOffset = 31;  // hours, minutes
+    static constexpr int PrintOffset = 33;
+    static constexpr int TextOffset = 34;
+    static constexpr int SecondFlagOffset = 45;
 
     explicit TaxRates(RecordContext& context);
 
@@ -30,6 +38,13 @@ class TaxRates {
     // number outside 0.00 to 99.99.
     static std::optional<uint16_t> rateValue(const QString& text, QChar decimalSeparator);
 
+    // The 46 record bytes of the last whole read reply (empty before any): what the printer
+    // holds, the fields without a valid value (a date with day 0xFF) included.
+    const QByteArray& heldRecord() const { return held_; }
+    // Fields the writes send as given instead of from the controls: what a printer held that
+    // the controls cannot carry (a restore's byte for byte copy).
+    void holdOnWrite(HeldFields fields) { heldOnWrite_ = std::move(fields); }
+
   private:
     void onReadReply();
     void onWriteReply();
@@ -40,6 +55,8 @@ class TaxRates {
     // While a write is read back: the record that was sent.
     bool verifying_ = false;
     QByteArray sent_;
+    QByteArray held_;
+    HeldFields heldOnWrite_;
 };
 
 }  // namespace tarvik

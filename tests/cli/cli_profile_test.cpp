@@ -78,9 +78,11 @@ QJsonObject edited(const QJsonObject& profile, QString keyPath, const QJsonValue
 const QByteArray Line33 = "Gradsko saobracajno preduzece NS!";
 const QByteArray Name33 = "Aleksandar Radovanovic-Milosevic2";
 
-// A printer with a 33-byte company line and conductor's name, empty passwords in the unused
-// conductor slots 2 to 8, an article with a tax index past the nine letters and a rate of
-// 22.50 %; a state file leaves everything else blank.
+// A printer with a 33-byte company line and conductor's name, unused conductor slots 2 and 8
+// (an empty name, the password block FF FF FF FF), names with the byte 0xFF, names and
+// passwords the window's edits cannot send (a one-character name other than 0xFF, a password
+// of one digit, a block with a digit after an 0xF nibble), an article with a tax index past the
+// nine letters and a rate of 22.50 %; a state file leaves everything else blank.
 QByteArray seededState() {
     QByteArray tax(46, '\0');
     for (int i = 0; i < 9; ++i) {
@@ -97,6 +99,13 @@ QByteArray seededState() {
         {"company 1", record(Line33, 33, QByteArray("\x01\x01\x00\x00\x00", 5))},
         {"company 2", record("Hvala na poverenju!", 33, QByteArray("\x01\x00\x01\x00\x00", 5))},
         {"conductor 1", record(Name33, 33, "\x12\x34\xFF\xFF")},
+        {"conductor 3", record("Mil\xFF"
+                               "ca",
+                               33, "\x45\x67\x89\xFF")},
+        {"conductor 4", record("\xFF", 33, "\x11\x11\xFF\xFF")},
+        {"conductor 5", record("A", 33, "\x7F\xFF\xFF\xFF")},
+        {"conductor 6", record("Ana", 33, "\xF1\xF2\xFF\xFF")},
+        {"conductor 7", record(QByteArray(33, '\xFF'), 33, "\xFF\xFF\xFF\xFF")},
         {"conductor 9", record("Administrator", 33, "\x98\x76\x54\x32")},
         {"tax", tax},
         {"article 1",
@@ -120,16 +129,15 @@ TEST_F(CliProfileTest, WhatTheWriteCannotSendIsBackedUpRestoredAsSentAndDiffsCle
 
     const CliRun backup = runCli({"--port", source.portName(), "backup", path("p.json")});
     ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
-    // Each value a restore cannot give back as it is, on a line of its own with its row.
+    // Each value a restore cannot give back as it is, on a line of its own with its row; every
+    // conductor is given back byte for byte.
     for (const QString& row :
-         {QStringLiteral("company[1].text"), QStringLiteral("conductors[2].password"),
-          QStringLiteral("conductors[8].password"), QStringLiteral("articles[1].tax")}) {
+         {QStringLiteral("company[1].text"), QStringLiteral("articles[1].tax")}) {
         EXPECT_TRUE(backup.err.contains(row + QStringLiteral(": upis salje")))
             << row.toStdString() << "\n"
             << backup.err.toStdString();
     }
-    EXPECT_FALSE(backup.err.contains(QStringLiteral("conductors[1]")));
-    EXPECT_FALSE(backup.err.contains(QStringLiteral("conductors[9]")));
+    EXPECT_FALSE(backup.err.contains(QStringLiteral("conductors["))) << backup.err.toStdString();
 
     // The profile holds what the printer holds.
     const QJsonObject profile = readJson(path("p.json"));
@@ -138,7 +146,14 @@ TEST_F(CliProfileTest, WhatTheWriteCannotSendIsBackedUpRestoredAsSentAndDiffsCle
     };
     EXPECT_EQ(row("company", 0).value("text").toString().toLatin1(), Line33);
     EXPECT_EQ(row("conductors", 0).value("name").toString().toLatin1(), Name33);
-    EXPECT_EQ(row("conductors", 1).value("password").toString(), QString());
+    EXPECT_EQ(row("conductors", 1).value("password"), QJsonValue(""));
+    EXPECT_EQ(row("conductors", 2).value("name").toString(), QString::fromUtf8("Milяca"));
+    EXPECT_EQ(row("conductors", 3).value("name").toString(), QString::fromUtf8("я"));
+    EXPECT_EQ(row("conductors", 4).value("name"), QJsonValue(QJsonObject{{"bytes", "41"}}));
+    EXPECT_EQ(row("conductors", 4).value("password"), QJsonValue("7"));
+    EXPECT_EQ(row("conductors", 5).value("password"),
+              QJsonValue(QJsonObject{{"bytes", "f1f2ffff"}}));
+    EXPECT_EQ(row("conductors", 6).value("name").toString(), QString(33, QChar(0x44F)));
     EXPECT_EQ(row("articles", 0).value("tax").toString(), QString());
 
     // The file keeps the documented key order, one row a line.
@@ -172,9 +187,7 @@ TEST_F(CliProfileTest, WhatTheWriteCannotSendIsBackedUpRestoredAsSentAndDiffsCle
     // The restore says, among its notes, which values it wrote as the write sends them.
     EXPECT_TRUE(restore.err.contains(QStringLiteral("company[1].text: upis salje prvih 32 od 33")))
         << restore.err.toStdString();
-    EXPECT_TRUE(restore.err.contains(
-        QStringLiteral("conductors[2].password: upis salje lozinku \"0000\" umesto \"\"")))
-        << restore.err.toStdString();
+    EXPECT_FALSE(restore.err.contains(QStringLiteral("conductors["))) << restore.err.toStdString();
 
     for (const SimulatorProcess* printer : {&target, &source}) {
         const CliRun diff = runCli({"--port", printer->portName(), "diff", path("p.json")});
@@ -195,25 +208,93 @@ TEST_F(CliProfileTest, WhatTheWriteCannotSendIsBackedUpRestoredAsSentAndDiffsCle
     EXPECT_TRUE(other.out.contains(QStringLiteral("tax.rates[1]: \"22.51\" / \"22.50\"")))
         << other.out.toStdString();
 
-    // The blank printer now holds the records as the write sends them.
+    // The blank printer now holds the records as the write sends them, and every conductor as
+    // the source printer holds it.
     target.stop();
+    source.stop();
     const QMap<QString, QByteArray> saved = savedRecords(path("target.state"));
+    const QMap<QString, QByteArray> held = savedRecords(path("source.state"));
+    for (int n = 1; n <= 9; ++n) {
+        const QString key = QStringLiteral("conductor %1").arg(n);
+        ASSERT_EQ(held.value(key).size(), 37) << n;
+        EXPECT_EQ(saved.value(key).toHex(' '), held.value(key).toHex(' ')) << n;
+    }
+    EXPECT_EQ(held.value("conductor 8").toHex(' '), record({}, 33, "\xFF\xFF\xFF\xFF").toHex(' '));
     EXPECT_EQ(saved.value("company 1").toHex(' '),
               record(Line33.left(32), 33, QByteArray("\x01\x01\x00\x00\x00", 5)).toHex(' '));
     EXPECT_EQ(saved.value("company 2").toHex(' '),
               record("Hvala na poverenju!", 33, QByteArray("\x01\x00\x01\x00\x00", 5)).toHex(' '));
     EXPECT_EQ(saved.value("conductor 1").toHex(' '),
               record(Name33, 33, "\x12\x34\xFF\xFF").toHex(' '));
-    for (int n = 2; n <= 8; ++n) {
-        EXPECT_EQ(saved.value(QStringLiteral("conductor %1").arg(n)).toHex(' '),
-                  record({}, 33, QByteArray("\x00\x00\xFF\xFF", 4)).toHex(' '))
-            << n;
-    }
     EXPECT_EQ(saved.value("conductor 9").toHex(' '),
               record("Administrator", 33, "\x98\x76\x54\x32").toHex(' '));
     EXPECT_EQ(saved.value("article 1").left(38).toHex(' '),
               record("Karta", 32, QByteArray("\x00\x00\x10\x27\x00\x00", 6)).toHex(' '));
     EXPECT_EQ(saved.value("tax").left(2).toHex(), QByteArray("ca08"));
+}
+
+QJsonValue heldBytes(const char* hex) {
+    return QJsonObject{{QStringLiteral("bytes"), QLatin1String(hex)}};
+}
+
+// A tax record whose date and time bytes make no moment (as a printer holds them before its
+// first tax write) and whose second flag is 0xFF: the window's pickers keep their start-up time,
+// but the profile keeps the bytes, a later backup and a diff agree with it, and a restore gives
+// the bytes back.
+TEST_F(CliProfileTest, TaxStampThePrinterDoesNotHoldIsKeptAsItsBytes) {
+    QByteArray tax(46, '\0');
+    for (int i = 0; i < 9; ++i) {
+        tax[2 * i] = tax[2 * i + 1] = '\xFF';
+    }
+    tax[0] = '\xCA';  // 22.50 %
+    tax[1] = '\x08';
+    tax[27] = tax[28] = tax[29] = '\xFF';
+    tax[31] = tax[32] = '\xFF';
+    tax[33] = 1;
+    tax.replace(34, 3, "PDV");
+    tax[45] = '\xFF';
+    writeFile(path("source.state"), "tax " + tax.toHex() + '\n');
+    SimulatorProcess source({QStringLiteral("--state"), path("source.state")});
+    if (!source.isOwnSimulator()) {
+        GTEST_SKIP() << "needs the project's simulator and its state file";
+    }
+    const CliRun first = runCli({"--port", source.portName(), "backup", path("first.json")});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_FALSE(first.err.contains(QStringLiteral("tax"))) << first.err.toStdString();
+    const QJsonObject held = readJson(path("first.json")).value("tax").toObject();
+    EXPECT_EQ(held.value("date"), heldBytes("ffffff"));
+    EXPECT_EQ(held.value("time"), heldBytes("ffff"));
+    EXPECT_EQ(held.value("ej"), heldBytes("ff"));
+    EXPECT_EQ(held.value("print"), QJsonValue(true));
+    EXPECT_TRUE(readText(path("first.json"))
+                    .contains(QStringLiteral("\"date\": { \"bytes\": \"ffffff\" },\n")));
+
+    // A later backup holds the same, and a diff finds nothing.
+    const CliRun second = runCli({"--port", source.portName(), "backup", path("second.json")});
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_EQ(readFile(path("second.json")), readFile(path("first.json")));
+    const CliRun diff = runCli({"--port", source.portName(), "diff", path("first.json")});
+    EXPECT_EQ(diff.exitCode, 0) << diff.out.toStdString() << diff.err.toStdString();
+    EXPECT_TRUE(diff.out.isEmpty()) << diff.out.toStdString();
+
+    // A profile with a date instead of the bytes differs.
+    writeJson(path("dated.json"),
+              edited(readJson(path("first.json")), "tax.date", QStringLiteral("2026-01-01")));
+    const CliRun dated = runCli({"--port", source.portName(), "diff", path("dated.json")});
+    EXPECT_EQ(dated.exitCode, 1);
+    EXPECT_TRUE(
+        dated.out.contains(QStringLiteral("tax.date: \"2026-01-01\" / { \"bytes\": \"ffffff\" }")))
+        << dated.out.toStdString();
+
+    SimulatorProcess target(
+        {QStringLiteral("--blank"), QStringLiteral("--state"), path("target.state")});
+    const CliRun restore =
+        runCli({"--port", target.portName(), "restore", path("first.json"), "--only", "tax"});
+    ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString() << restore.out.toStdString();
+    const CliRun restored = runCli({"--port", target.portName(), "diff", path("first.json")});
+    EXPECT_EQ(restored.exitCode, 0) << restored.out.toStdString() << restored.err.toStdString();
+    target.stop();
+    EXPECT_EQ(savedRecords(path("target.state")).value("tax").toHex(' '), tax.toHex(' '));
 }
 
 // A profile whose fault is at the key path, as `edit` makes it from a good one.
@@ -257,6 +338,16 @@ TEST_F(CliProfileTest, HostileProfilesAreRefusedBeforeAnyByteIsSent) {
         {"articles[1].price", "-1", "articles[1].price"},
         {"articles[3].tax", "A", "articles[3].tax"},
         {"tax.date", "2026-1-1", "tax.date"},
+        {"tax.date", "2100-01-01", "tax.date"},
+        {"tax.date", "2000-12-31", "tax.date"},
+        {"tax.date", heldBytes("ff01"), "tax.date"},
+        {"tax.time", heldBytes("zzzz"), "tax.time"},
+        {"tax.rates[2]", heldBytes("1"), "tax.rates[2]"},
+        {"tax.print", QJsonObject{{"bytes", "01"}, {"of", 1}}, "tax.print"},
+        {"tax.text", heldBytes("50004456"), "tax.text"},
+        {"conductors[2].password", heldBytes("ffffff"), "conductors[2].password"},
+        {"conductors[3].name", heldBytes("41004200"), "conductors[3].name"},
+        {"conductors[4].name", QJsonObject{{"bytes", 41}}, "conductors[4].name"},
         {"version", "1", "version"},
     };
     for (const Hostile& c : cases) {

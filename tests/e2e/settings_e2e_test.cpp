@@ -624,9 +624,13 @@ TEST_P(SettingsE2e, ConductorsWrittenAreReadBack) {
     clickExpecting(f, *status_, "btnORead", ReadDoneText);
     expectConductors(f, expected);
 
-    // A bad password of the first conductor refuses the write before anything is sent.
+    // A bad password of the first conductor refuses the write before anything is sent; the box
+    // names the conductor.
     typeConductor(f, 0, {QStringLiteral("Niko"), QStringLiteral("12a4")});
-    clickRefused(f, "btnOWrite");
+    clickRefused(f, "btnOWrite", QString());
+    EXPECT_TRUE(f.dialogs.boxes.back().text.startsWith(BadDataText)) << u8(f.shownBoxes());
+    EXPECT_TRUE(f.dialogs.boxes.back().text.contains(QStringLiteral("konduktera 1 ")))
+        << u8(f.shownBoxes());
     clearConductors(f);
     clickExpecting(f, *status_, "btnORead", ReadDoneText);
     expectConductors(f, expected);

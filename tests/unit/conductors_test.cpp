@@ -267,14 +267,17 @@ TEST(Conductors, NameAndPasswordFields) {
     }
 }
 
+// An empty password is an unused slot, sent as the empty digit block; any other must have 4 to
+// 8 digits. A bad one of conductor 1 names the conductor, as for the others.
 TEST(Conductors, PasswordRuleForConductorOne) {
     struct Case {
         const char* password;
         bool valid;
     };
     const Case cases[] = {
-        {"1234", true},  {"12345678", true},   {"0000", true},  {"123", false},
-        {"", false},     {"12a4", false},      {"12 4", false}, {" 1234", false},
+        {"1234", true},  {"12345678", true},   {"0000", true},
+        {"", true},      {"123", false},       {"7", false},
+        {"12a4", false}, {"12 4", false},      {" 1234", false},
         {"-123", false}, {"123456789", false}, {"١٢٣٤", false},  // Arabic-Indic digits
     };
     for (const Case& c : cases) {
@@ -290,7 +293,10 @@ TEST(Conductors, PasswordRuleForConductorOne) {
             EXPECT_TRUE(f.port.writes.empty());
             ASSERT_EQ(f.dialogs.boxes.size(), 1u);
             EXPECT_EQ(f.dialogs.boxes[0].caption, QStringLiteral("Greska!!! "));
-            EXPECT_EQ(f.dialogs.boxes[0].text, BadData);
+            EXPECT_TRUE(f.dialogs.boxes[0].text.startsWith(BadData));
+            EXPECT_TRUE(f.dialogs.boxes[0].text.contains(QStringLiteral("konduktera 1 ")))
+                << f.dialogs.boxes[0].text.toStdString();
+            EXPECT_TRUE(f.dialogs.boxes[0].text.contains(QStringLiteral("Nista nije upisano.")));
             EXPECT_TRUE(f.w.page.enabled());
         }
     }
@@ -341,6 +347,28 @@ TEST(Conductors, BadPasswordOfALaterConductorStopsTheWriteAndSaysWhose) {
         f.clock.advance(30000);
         EXPECT_EQ(f.port.writes.size(), size_t(c.conductor - 1));
     }
+}
+
+// An unused slot (an empty name, the password block FF FF FF FF) is written as it was read, and
+// the chain goes on to the administrator.
+TEST(Conductors, UnusedSlotIsWrittenEmpty) {
+    FormFixture f;
+    f.enterServiceMode();
+    f.w.btnORead.click();
+    for (int n = 1; n <= 9; ++n) {
+        f.port.deliver(n == 8 ? readReply(8, {}, {0xFF, 0xFF, 0xFF, 0xFF})
+                              : readReply(n, "Ime", {0x12, 0x34, 0xFF, 0xFF}));
+    }
+    EXPECT_EQ(f.w.edtOpass[7].text(), QString());
+    f.port.writes.clear();
+    f.w.btnOWrite.click();
+    for (int n = 1; n <= 7; ++n) {
+        f.port.deliver(writeReply(n));
+    }
+    EXPECT_EQ(f.port.lastWrite(), writeRequest(8, {}, {0xFF, 0xFF, 0xFF, 0xFF}));
+    f.port.deliver(writeReply(8));
+    EXPECT_EQ(f.port.lastWrite(), writeRequest(9, "Ime", {0x12, 0x34, 0xFF, 0xFF}));
+    EXPECT_TRUE(f.dialogs.boxes.empty());
 }
 
 TEST(Conductors, ReadThenWriteBackSendsWhatWasRead) {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+namespace tarvik {
+class MainForm;
+}
+
+namespace tarvik::cli {
+
+// The tax record and the conductors as the printer holds them, decoded from the bytes the
+// form's last reads brought, not from the window's controls (which keep their start-up time for
+// a date with day 0xFF): a field whose bytes make no value that the write gives back byte for
+// byte is kept as its bytes, { "bytes": "ff0107" }. Replaces those parts of `profile` when they
+// are in `parts` and were read.
+void putHeldValues(QJsonObject& profile, const MainForm& form, unsigned parts);
+
+// The one form of the profile's held values for comparing: held bytes that make a value are that
+// value ({ "bytes": "010107" } is "2007-01-01"), other held bytes are written in lower case.
+// The profile must have passed checkProfile.
+void canonicalHeldValues(QJsonObject& profile, unsigned parts);
+
+// For a restore: the fields the window's controls cannot carry as the profile holds them (held
+// bytes, a password of 1 to 3 digits) go to the record modules, which send them byte for byte;
+// every record's fields held before are dropped. `profile` is as written (profileAsWritten,
+// where a rate above 99.99 %, which the printer refuses, is already a rate without value).
+void holdForWrite(const QJsonObject& profile, MainForm& form, unsigned parts);
+// The text a control gets for the value: empty for a value holdForWrite sends.
+QString controlText(const QJsonValue& value);
+QString passwordControlText(const QJsonValue& password);
+
+}  // namespace tarvik::cli
