@@ -148,11 +148,18 @@ void bindComboBox(QComboBox* combo, ComboBox& state) {
 }
 
 void bindDatePicker(QDateEdit* picker, DatePicker& state) {
-    onChange(picker, state, [](QDateEdit* p, const DatePicker& s) {
+    onChange(picker, state, [&state](QDateEdit* p, const DatePicker& s) {
         renderCommon(p, s);
         if (s.date().isValid() && p->date() != s.date()) {
-            const QSignalBlocker block(p);
-            p->setDate(s.date());
+            {
+                const QSignalBlocker block(p);
+                p->setDate(s.date());
+            }
+            // A date outside the picker's range is shown as its nearest end, and that is the
+            // date the picker then holds.
+            if (p->date() != s.date()) {
+                state.setDate(p->date());
+            }
         }
     });
     QObject::connect(picker, &QDateEdit::dateChanged, picker,

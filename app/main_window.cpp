@@ -37,6 +37,7 @@
 #include "app/readable_colour.h"
 #include "app/window_placement.h"
 #include "platform/port_list.h"
+#include "records/held_dates.h"
 
 namespace tarvik {
 
@@ -341,6 +342,7 @@ void MainWindow::buildCompanySheet(QWidget* sheet) {
     bindGroupBox(clock, w_.GBTimeDate);
     auto* date = new QDateEdit(clock);
     date->setObjectName(w_.dtpSetDate.name());
+    date->setDateRange(firstHeldDate(), lastHeldDate());
     date->setGeometry(70, 28, 130, 24);
     date->setCalendarPopup(true);
     date->setAccessibleName(QStringLiteral("Datum"));
@@ -378,6 +380,7 @@ void MainWindow::buildTaxSheet(QWidget* sheet) {
     focusable(ej);
     auto* date = new QDateEdit(taxes);
     date->setObjectName(w_.dtpTaxGroups.name());
+    date->setDateRange(firstHeldDate(), lastHeldDate());
     date->setGeometry(46, 282, 96, 22);
     date->setCalendarPopup(true);
     date->setAccessibleName(QStringLiteral("Datum"));

@@ -11,6 +11,7 @@
 #include "cli/profile.h"
 #include "cli/profile_file.h"
 #include "records/daily_reports.h"
+#include "records/held_dates.h"
 #include "store/database_url.h"
 
 namespace tarvik::cli {
@@ -99,6 +100,22 @@ std::optional<ArgumentError> exportArgumentsProblem(const ExportArguments& given
     return std::nullopt;
 }
 
+// A moment --set names that the printer cannot hold; "now" is the computer's clock.
+QString clockSetProblem(const QString& set) {
+    if (set.isEmpty()) {
+        return {};
+    }
+    const bool now = set == QStringLiteral("now");
+    const QDate date = now ? QDate::currentDate()
+                           : QDateTime::fromString(set, QStringLiteral("yyyy-MM-ddTHH:mm")).date();
+    if (isHeldDate(date)) {
+        return {};
+    }
+    return now ? QStringLiteral("--set now: racunar pokazuje datum %1, a %2")
+                     .arg(date.toString(Qt::ISODate), DateNotHeldText.toLower())
+               : QStringLiteral("--set %1: %2").arg(set, DateNotHeldText.toLower());
+}
+
 }  // namespace
 
 QString usageText() {
@@ -113,7 +130,7 @@ QString usageText() {
         "  articles-read CSV | articles-write CSV\n"
         "  reports OD DO CSV | tickets OD DO CSV\n"
         "  state CSV | totals N CSV\n"
-        "  clock [--set now|YYYY-MM-DDTHH:MM]\n"
+        "  clock [--set now|YYYY-MM-DDTHH:MM]  sat kase; --set od 2001. do 2099. godine\n"
         "  export --from DATUM --to DATUM [--db URL] [--only IME,...]\n"
         "         [--by printer|day|conductor|article] [--json] FAJL | --pdf FAJL\n"
         "                              zbirovi iz baze za period (DATUM: YYYY-MM-DD, oba "
@@ -278,6 +295,9 @@ std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& 
          (c.clockSet != QStringLiteral("now") &&
           !QDateTime::fromString(c.clockSet, QStringLiteral("yyyy-MM-ddTHH:mm")).isValid()))) {
         return usage(QStringLiteral("--set trazi now ili YYYY-MM-DDTHH:MM"));
+    }
+    if (const QString problem = clockSetProblem(c.clockSet); !problem.isEmpty()) {
+        return usage(problem);
     }
     if (!names.isEmpty() && fleetPath.isEmpty()) {
         return usage(

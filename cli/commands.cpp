@@ -1,7 +1,9 @@
 #include "cli/commands.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "cli/profile.h"
 #include "cli/profile_file.h"
@@ -13,6 +15,7 @@
 #include "records/articles_transfer.h"
 #include "records/company_lines.h"
 #include "records/conductors.h"
+#include "records/date_time.h"
 
 namespace tarvik::cli {
 
@@ -236,6 +239,84 @@ void addReadoutSteps(const Command& command, std::vector<Step>& steps) {
     steps.push_back(std::move(read));
 }
 
+// The clock as read, and the floor it may not be set at or before.
+void showClock(PrinterJob& job) {
+    const MainWindowState& w = job.w();
+    const auto& floor = job.form().dateTime.ClockFloor;
+    job.say(QStringLiteral("sat %1 %2, najranije %3 %4")
+                .arg(w.dtpSetDate.date().toString(Qt::ISODate),
+                     w.dtpSetTime.time().toString(QStringLiteral("HH:mm:ss")),
+                     floor.date.toString(Qt::ISODate),
+                     floor.time.toString(QStringLiteral("HH:mm:ss"))));
+}
+
+// A set to the computer's clock is written again, with the time by then, while the printer's
+// clock may be further off the computer's than this (the printer took the write late), up to
+// ClockSetWrites writes in all.
+constexpr qint64 NowToleranceMs = 2000;
+constexpr int ClockSetWrites = 3;
+
+bool withinTolerance(const DateTimeRecord::Offset& offset) {
+    return offset.leastMs >= -NowToleranceMs && offset.mostMs <= NowToleranceMs;
+}
+
+// The most the printer's clock may be off the computer's, in whole seconds.
+qint64 offSeconds(const DateTimeRecord::Offset& offset) {
+    const qint64 ms = std::max(-offset.leastMs, offset.mostMs);
+    return (ms + 999) / 1000;
+}
+
+// Reads the clock; with --set writes it (read back by the write itself) and reads it again.
+void addClockSteps(const Command& command, std::vector<Step>& steps) {
+    const QString name = command.name;
+    steps.push_back(clickStep(name, &MainWindowState::BtnReadDateTime));
+    steps.back().after = showClock;
+    if (command.clockSet.isEmpty()) {
+        return;
+    }
+    const bool now = command.clockSet == QStringLiteral("now");
+    auto offset = std::make_shared<std::optional<DateTimeRecord::Offset>>();
+    for (int write = 1; write <= (now ? ClockSetWrites : 1); ++write) {
+        steps.push_back(
+            {name, 1,
+             [set = command.clockSet, now, offset, write](PrinterJob& job) {
+                 if (write > 1 && (!offset->has_value() || withinTolerance(**offset))) {
+                     return;
+                 }
+                 if (write > 1) {
+                     job.note(QStringLiteral("sat kase se razlikuje od sata racunara do %1 s "
+                                             "(kasa je kasno primila upis); upisuje se ponovo")
+                                  .arg(offSeconds(**offset)));
+                 }
+                 // The computer's clock to the nearest second (the write drops what is below).
+                 const QDateTime moment =
+                     now ? job.form().platform.now().addMSecs(500)
+                         : QDateTime::fromString(set, QStringLiteral("yyyy-MM-ddTHH:mm"));
+                 job.w().dtpSetDate.setDate(moment.date());
+                 job.w().dtpSetTime.setTime(moment.time());
+                 job.click(job.w().BtnWriteDateTime);
+             },
+             [now, offset](PrinterJob& job) {
+                 if (now) {
+                     *offset = DateTimeRecord::offsetAfter(job.form().dateTime.lastWrite());
+                 }
+             }});
+        if (write == 1) {
+            steps.back().writesPart = QStringLiteral("clock");
+        }
+    }
+    steps.push_back(clickStep(name, &MainWindowState::BtnReadDateTime));
+    steps.back().after = [offset](PrinterJob& job) {
+        showClock(job);
+        if (offset->has_value() && !withinTolerance(**offset)) {
+            job.fail(Refused, QStringLiteral("sat kase se razlikuje od sata racunara do %1 s i "
+                                             "posle %2 upisa")
+                                  .arg(offSeconds(**offset))
+                                  .arg(ClockSetWrites));
+        }
+    };
+}
+
 }  // namespace
 
 bool readoutEnded(PrinterJob& job, bool reports, int to) {
@@ -320,35 +401,7 @@ std::vector<Step> commandSteps(const Command& command) {
                          {}});
         steps.push_back(saveStep(command.path, &MainWindowState::BtnClearOp));
     } else if (name == QStringLiteral("clock")) {
-        const auto show = [](PrinterJob& job) {
-            const MainWindowState& w = job.w();
-            const auto& floor = job.form().dateTime.ClockFloor;
-            job.say(QStringLiteral("sat %1 %2, najranije %3 %4")
-                        .arg(w.dtpSetDate.date().toString(Qt::ISODate),
-                             w.dtpSetTime.time().toString(QStringLiteral("HH:mm:ss")),
-                             floor.date.toString(Qt::ISODate),
-                             floor.time.toString(QStringLiteral("HH:mm:ss"))));
-        };
-        steps.push_back(clickStep(name, &MainWindowState::BtnReadDateTime));
-        steps.back().after = show;
-        if (!command.clockSet.isEmpty()) {
-            steps.push_back({name,
-                             1,
-                             [set = command.clockSet](PrinterJob& job) {
-                                 const QDateTime moment =
-                                     set == QStringLiteral("now")
-                                         ? job.form().platform.now()
-                                         : QDateTime::fromString(
-                                               set, QStringLiteral("yyyy-MM-ddTHH:mm"));
-                                 job.w().dtpSetDate.setDate(moment.date());
-                                 job.w().dtpSetTime.setTime(moment.time());
-                                 job.click(job.w().BtnWriteDateTime);
-                             },
-                             {}});
-            steps.back().writesPart = QStringLiteral("clock");
-            steps.push_back(clickStep(name, &MainWindowState::BtnReadDateTime));
-            steps.back().after = show;
-        }
+        addClockSteps(command, steps);
     }
     return steps;
 }

@@ -5,6 +5,7 @@
 
 #include "link/encodings.h"
 #include "link/messages.h"
+#include "records/held_dates.h"
 #include "records/transfer_texts.h"
 #include "records/verified_write.h"
 
@@ -16,6 +17,11 @@ constexpr int ReadFrameLength = 4;
 constexpr int WriteFrameLength = 11;
 // The clock and the floor: payload offsets 0 to 11.
 constexpr int ReplyBytes = 12;
+
+// A moment of the computer's clock as the wall-clock moment without zone the printer keeps.
+QDateTime wallClock(const QDateTime& moment) {
+    return QDateTime(moment.date(), moment.time(), Qt::UTC);
+}
 
 }  // namespace
 
@@ -95,8 +101,8 @@ void DateTimeRecord::BtnWriteDateTimeClick() {
     // Compared as calendar date and wall-clock time, free of any time zone.
     const bool later = date.isValid() && time.isValid() &&
                        std::tie(date, time) > std::tie(ClockFloor.date, ClockFloor.time);
-    if (!later) {
-        c_.dialogs.messageBox(ErrorCaption, BadDataText);
+    if (!later || !isHeldDate(date)) {
+        c_.dialogs.messageBox(ErrorCaption, later ? DateNotHeldText : BadDataText);
         c_.engine.endTransfer(TransferOutcome::Failed);
         return;
     }
@@ -111,10 +117,11 @@ void DateTimeRecord::BtnWriteDateTimeClick() {
     tx[6] = 0;
     tx[7] = static_cast<uint8_t>(date.day());
     tx[8] = static_cast<uint8_t>(date.month());
-    tx[9] = static_cast<uint8_t>((date.year() - 2000) & 0xFF);
+    tx[9] = static_cast<uint8_t>(date.year() - 2000);
     verifying_ = false;
-    sentMoment_ = QDateTime(date, QTime(time.hour(), time.minute(), time.second()), Qt::UTC);
-    sentAt_ = c_.now();
+    times_ = WriteTimes{};
+    times_.asked = QDateTime(date, QTime(time.hour(), time.minute(), time.second()), Qt::UTC);
+    times_.sent = c_.now();
     e.SendCommand(Code::WriteClock, WriteFrameLength);
     e.setProgress(0);
 }
@@ -125,10 +132,11 @@ void DateTimeRecord::onWriteReply() {
     e.AcceptReply();
     e.setProgress(0);
     e.clearRxBuffer();
-    ackAt_ = c_.now();
+    times_.acked = c_.now();
     verifying_ = true;
     e.setStatus(VerifyingText);
     e.clearTxFrame();
+    times_.readSent = c_.now();
     e.SendCommand(Code::ReadClock, ReadFrameLength);
 }
 
@@ -136,19 +144,35 @@ void DateTimeRecord::onWriteReply() {
 // what the user asked for, so the next write repeats it.
 void DateTimeRecord::verify(const QDateTime& held) {
     verifying_ = false;
-    // The printer took the moment at one of the sends, after the first and before its answer,
-    // so its clock has run on by at least the seconds since the answer and at most those since
-    // the first send.
-    const QDateTime now = c_.now();
-    const qint64 least = std::max<qint64>(0, ackAt_.secsTo(now));
-    const qint64 most = std::max<qint64>(least, sentAt_.secsTo(now));
-    const qint64 ahead = held.isValid() ? sentMoment_.secsTo(held) : -ClockToleranceSeconds - 1;
-    const bool runsOn =
-        ahead >= least - ClockToleranceSeconds && ahead <= most + ClockToleranceSeconds;
+    times_.answered = c_.now();
+    times_.held = held;
+    // The printer set its clock when it took the write (after its first send, by its ack) and
+    // read it when it took the read-back (after its send, by its answer), however late the
+    // answer: the clock has run on by at least the time from the ack to the read-back's send
+    // and at most the time from the write's first send to the read-back's answer.
+    const qint64 least = std::max<qint64>(0, times_.acked.msecsTo(times_.readSent));
+    const qint64 most = std::max(least, times_.sent.msecsTo(times_.answered));
+    const qint64 tolerance = qint64{ClockToleranceSeconds} * 1000;
+    const qint64 ahead = held.isValid() ? times_.asked.msecsTo(held) : least - tolerance - 1;
+    const bool runsOn = ahead >= least - tolerance && ahead <= most + tolerance;
     endVerifiedWrite(c_, runsOn ? QString()
                                 : QStringLiteral("Sat kase nije podesen: kasa pokazuje %1 %2.")
                                       .arg(c_.regional.shortDate(held.date()),
                                            c_.regional.longTime(held.time())));
+}
+
+// The write set the moment asked when the printer took it, between its first send and its ack;
+// the read-back showed the clock (to the second it shows, not below) as it stood when the
+// printer took that request, between its send and its answer. Where the two disagree the
+// read-back, what the printer's clock showed, counts.
+DateTimeRecord::Offset DateTimeRecord::offsetAfter(const WriteTimes& write) {
+    constexpr qint64 ShownSecondMs = 999;
+    const Offset shown{wallClock(write.answered).msecsTo(write.held),
+                       wallClock(write.readSent).msecsTo(write.held) + ShownSecondMs};
+    const Offset set{wallClock(write.acked).msecsTo(write.asked),
+                     wallClock(write.sent).msecsTo(write.asked)};
+    const Offset both{std::max(shown.leastMs, set.leastMs), std::min(shown.mostMs, set.mostMs)};
+    return both.leastMs <= both.mostMs ? both : shown;
 }
 
 }  // namespace tarvik

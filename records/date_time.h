@@ -30,18 +30,37 @@ class DateTimeRecord {
     // (its seconds tick while the replies travel).
     static constexpr int ClockToleranceSeconds = 2;
 
+    // The last write that was read back: the moment set (a wall-clock moment without zone), the
+    // computer's clock when the write first went out, when the printer acknowledged it, when
+    // the read-back went out and when its answer came, and the clock that answer showed.
+    struct WriteTimes {
+        QDateTime asked;
+        QDateTime sent;
+        QDateTime acked;
+        QDateTime readSent;
+        QDateTime answered;
+        QDateTime held;
+    };
+    // Invalid moments until a write has been read back.
+    const WriteTimes& lastWrite() const { return times_; }
+
+    // How far the printer's clock was ahead of the computer's (negative: behind) after a write,
+    // in milliseconds, at least and at most.
+    struct Offset {
+        qint64 leastMs;
+        qint64 mostMs;
+    };
+    static Offset offsetAfter(const WriteTimes& write);
+
   private:
     void onReadReply();
     void onWriteReply();
     void verify(const QDateTime& held);
 
     RecordContext& c_;
-    // While a write is read back: the moment sent, when it first went out and when the printer
-    // answered it.
+    // While a write is read back.
     bool verifying_ = false;
-    QDateTime sentMoment_;
-    QDateTime sentAt_;
-    QDateTime ackAt_;
+    WriteTimes times_;
 };
 
 }  // namespace tarvik

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -294,6 +295,33 @@ TEST_F(MainWindowTest, UserInputReachesTheState) {
 
     find<QTabWidget>("page")->setCurrentIndex(1);
     EXPECT_EQ(fx.w.page.current(), 1);
+}
+
+// The clock's and the tax record's date pickers hold the years 2001 to 2099 only, the ones the
+// printer keeps; a date set from outside them (a computer's clock at start-up) becomes the end
+// the picker shows, in the picker and in the state alike.
+TEST_F(MainWindowTest, DatePickersHoldOnlyTheYearsThePrinterKeeps) {
+    struct Case {
+        QDate set;
+        QDate held;
+    };
+    const Case cases[] = {
+        {QDate(2001, 1, 1), QDate(2001, 1, 1)},   {QDate(2099, 12, 31), QDate(2099, 12, 31)},
+        {QDate(2000, 12, 31), QDate(2001, 1, 1)}, {QDate(1970, 1, 1), QDate(2001, 1, 1)},
+        {QDate(2100, 1, 1), QDate(2099, 12, 31)},
+    };
+    for (DatePicker* state : {&fx.w.dtpSetDate, &fx.w.dtpTaxGroups}) {
+        auto* picker = find<QDateEdit>(state->name());
+        ASSERT_NE(picker, nullptr) << state->name().toStdString();
+        EXPECT_EQ(picker->minimumDate(), QDate(2001, 1, 1));
+        EXPECT_EQ(picker->maximumDate(), QDate(2099, 12, 31));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.set.toString(Qt::ISODate).toStdString());
+            state->setDate(c.set);
+            EXPECT_EQ(picker->date(), c.held);
+            EXPECT_EQ(state->date(), c.held);
+        }
+    }
 }
 
 TEST_F(MainWindowTest, EditLinesRefuseForeignCharactersAndStopAtTheirLimit) {

@@ -103,33 +103,69 @@ TEST_P(DateTimeLocales, WriteSendsPlainNumbers) {
     EXPECT_TRUE(f.dialogs.boxes.empty());
 }
 
-// The clock read back must show the moment sent plus the seconds passed since (by the form's
-// now), within 2 s; otherwise the box shows what the printer's clock says and the pickers keep
-// what the user asked for.
+// The clock read back must show the moment sent, run on since the printer set it (between the
+// write's send and its ack) until it read it (between the read-back's send and its answer),
+// within 2 s; otherwise the box shows what the printer's clock says and the pickers keep what
+// the user asked for. The printer reads its clock when it takes the request, so an answer that
+// comes late shows the clock of that moment.
 TEST_P(DateTimeLocales, WriteIsVerifiedByReadingTheClockBack) {
     struct Case {
         const char* what;
-        int passed;                    // seconds between the write and the read-back
+        int ackAfterMs;                // from the write's send to its ack
+        int answerAfterMs;             // from the read-back's send to its answer
         std::array<uint8_t, 6> clock;  // the printer's clock, BCD
         bool held;
     };
     const Case cases[] = {
-        {"exact", 0, {0x30, 0x45, 0x18, 0x21, 0x12, 0x26}, true},
-        {"ten seconds later", 10, {0x40, 0x45, 0x18, 0x21, 0x12, 0x26}, true},
-        {"two seconds ahead", 10, {0x42, 0x45, 0x18, 0x21, 0x12, 0x26}, true},
-        {"two seconds behind", 10, {0x38, 0x45, 0x18, 0x21, 0x12, 0x26}, true},
-        {"three seconds ahead", 10, {0x43, 0x45, 0x18, 0x21, 0x12, 0x26}, false},
-        {"the clock did not move", 10, {0x30, 0x45, 0x18, 0x21, 0x12, 0x26}, false},
-        {"the old time", 0, {0x00, 0x00, 0x00, 0x01, 0x01, 0x26}, false},
-        {"another day", 0, {0x30, 0x45, 0x18, 0x22, 0x12, 0x26}, false},
+        {"exact", 0, 0, {0x30, 0x45, 0x18, 0x21, 0x12, 0x26}, true},
+        {"an answer 4 s late, the clock read as the request came",
+         0,
+         4000,
+         {0x30, 0x45, 0x18, 0x21, 0x12, 0x26},
+         true},
+        {"an answer 4 s late, the clock read as it went",
+         0,
+         4000,
+         {0x34, 0x45, 0x18, 0x21, 0x12, 0x26},
+         true},
+        {"an answer 10 s late, 2 s ahead of that",
+         0,
+         10000,
+         {0x42, 0x45, 0x18, 0x21, 0x12, 0x26},
+         true},
+        {"an answer 10 s late, 3 s ahead of that",
+         0,
+         10000,
+         {0x43, 0x45, 0x18, 0x21, 0x12, 0x26},
+         false},
+        {"an ack 15 s late, the clock set as the write came",
+         15000,
+         0,
+         {0x45, 0x45, 0x18, 0x21, 0x12, 0x26},
+         true},
+        {"an ack 15 s late, the clock set as the ack went",
+         15000,
+         0,
+         {0x30, 0x45, 0x18, 0x21, 0x12, 0x26},
+         true},
+        {"an ack 15 s late, 3 s ahead of what it allows",
+         15000,
+         0,
+         {0x48, 0x45, 0x18, 0x21, 0x12, 0x26},
+         false},
+        {"two seconds behind", 0, 0, {0x28, 0x45, 0x18, 0x21, 0x12, 0x26}, true},
+        {"three seconds behind", 0, 4000, {0x27, 0x45, 0x18, 0x21, 0x12, 0x26}, false},
+        {"the old time", 0, 0, {0x00, 0x00, 0x00, 0x01, 0x01, 0x26}, false},
+        {"another day", 0, 0, {0x30, 0x45, 0x18, 0x22, 0x12, 0x26}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FormFixture f(GetParam().regional);
         writeClock(f, QDate(2026, 12, 21), QTime(18, 45, 30));
+        f.wallClock = f.wallClock.addMSecs(c.ackAfterMs);
         f.port.deliver(FormFixture::frame(0x65, {0}));
-        f.wallClock = f.wallClock.addSecs(c.passed);
         ASSERT_EQ(f.port.lastWrite(), QByteArray::fromHex("5f60000d"));
+        f.wallClock = f.wallClock.addMSecs(c.answerAfterMs);
         f.port.deliver(clockReply(c.clock, March3At1015));
         EXPECT_EQ(f.w.dtpSetDate.date(), QDate(2026, 12, 21));
         EXPECT_EQ(f.w.dtpSetTime.time(), QTime(18, 45, 30));
@@ -218,12 +254,72 @@ TEST(DateTime, ClockFloorRefusesMomentsNotLaterThanIt) {
     }
 }
 
-TEST(DateTime, YearGoesOutAsItsLowByte) {
-    FormFixture f;
-    writeClock(f, QDate(2260, 1, 2), QTime(0, 0, 0));
-    EXPECT_EQ(f.port.lastWrite(), QByteArray::fromHex("5f6507"
-                                                      "00000000020104"
-                                                      "0d"));
+// The printer holds the years 2001 to 2099 (the year goes out as year - 2000 in one byte, and a 0
+// there reads as 2004): a date outside them is refused before anything is sent.
+TEST(DateTime, OnlyDatesThePrinterHoldsAreWritten) {
+    struct Case {
+        QDate date;
+        const char* sent;  // the request's payload; empty when refused
+    };
+    const Case cases[] = {
+        {QDate(2026, 3, 4), "0000000004031a"},
+        {QDate(2099, 12, 31), "000000001f0c63"},
+        {QDate(2100, 1, 1), ""},
+        {QDate(2260, 1, 2), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+        FormFixture f;
+        writeClock(f, c.date, QTime(0, 0, 0));
+        if (*c.sent != '\0') {
+            EXPECT_TRUE(f.dialogs.boxes.empty());
+            EXPECT_EQ(f.port.lastWrite(), FormFixture::frame(0x65, QByteArray::fromHex(c.sent)));
+            continue;
+        }
+        EXPECT_EQ(f.port.lastWrite(), QByteArray::fromHex("5f60000d")) << "only the clock read";
+        ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+        EXPECT_EQ(f.dialogs.boxes[0].caption, QStringLiteral("Greska!!! "));
+        EXPECT_EQ(f.dialogs.boxes[0].text,
+                  QStringLiteral("Kasa cuva samo datume od 2001. do 2099. godine."));
+        EXPECT_EQ(f.w.dtpSetDate.date(), c.date) << "the pickers keep the user's choice";
+        EXPECT_TRUE(f.w.page.enabled());
+    }
+}
+
+// How far the printer's clock is off the computer's after a write, from when the printer can
+// have set it and what the read-back showed.
+TEST(DateTime, OffsetAfterAWriteIsBoundedByBothExchanges) {
+    const QDateTime start(QDate(2026, 12, 21), QTime(18, 45, 30));
+    const QDateTime asked(start.date(), start.time(), Qt::UTC);
+    struct Case {
+        const char* what;
+        int ackMs;       // the write's ack, after its send
+        int answerMs;    // the read-back's answer, after its send (as the ack came)
+        int heldMs;      // the clock shown, after the moment asked
+        qint64 leastMs;  // the printer's clock ahead of the computer's, at least
+        qint64 mostMs;   // and at most
+    };
+    const Case cases[] = {
+        {"all at once", 0, 0, 0, 0, 0},
+        {"set as the write came, acked 4 s late", 4000, 0, 4000, 0, 0},
+        {"set again by a re-send 15 s late", 15000, 0, 0, -15000, -14001},
+        {"the read-back answered 4 s late", 0, 4000, 0, 0, 0},
+        {"both late", 15000, 4000, 0, -15000, -14001},
+        {"a clock the write cannot have set: what it shows counts", 0, 0, 10000, 10000, 10999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DateTimeRecord::WriteTimes times;
+        times.asked = asked;
+        times.sent = start;
+        times.acked = start.addMSecs(c.ackMs);
+        times.readSent = times.acked;
+        times.answered = times.readSent.addMSecs(c.answerMs);
+        times.held = asked.addMSecs(c.heldMs);
+        const DateTimeRecord::Offset offset = DateTimeRecord::offsetAfter(times);
+        EXPECT_EQ(offset.leastMs, c.leastMs);
+        EXPECT_EQ(offset.mostMs, c.mostMs);
+    }
 }
 
 TEST(DateTime, OutsideServiceModeAndInRestrictedMode) {
