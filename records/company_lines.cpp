@@ -75,6 +75,8 @@ void CompanyLines::btnCompanyReadClick() {
     mode_ = Mode::Reading;
     linesRead_ = 0;
     CompanyLineNo = 1;
+    replies_.clear();
+    askingAgain_ = false;
     sendReadRequest();
 }
 
@@ -89,8 +91,10 @@ void CompanyLines::onEnded(TransferOutcome) {
 void CompanyLines::sendReadRequest() {
     c_.engine.clearTxFrame();
     c_.engine.TxFrame[3] = CompanyLineNo;
+    // The reply does not name its line (its first byte carries nothing the printer promises):
+    // it answers the line asked for, the one request in flight.
     c_.engine.SendCommand(Code::ReadCompanyLine, ReadFrameLength,
-                          answeredByRecord(Code::ReadCompanyLine, CompanyLineNo, 1));
+                          answeredByCode(Code::ReadCompanyLine));
 }
 
 void CompanyLines::onReadReply() {
@@ -98,6 +102,9 @@ void CompanyLines::onReadReply() {
     e.AcceptReply();
     // Line 0 names no row (row 0 is the header); past line 20 the read is over.
     const bool running = CompanyLineNo >= 1 && CompanyLineNo <= LineCount;
+    if (running && askedAgainAfter(e.RxBuffer)) {
+        return;
+    }
     if (running && mode_ == Mode::Verifying) {
         compareRow(CompanyLineNo);
     } else if (running && replyByte(e.RxBuffer, TextOffset) != 0) {
@@ -129,6 +136,27 @@ void CompanyLines::onReadReply() {
         e.setProgress(0);
     }
     e.clearRxBuffer();
+}
+
+// A reply names no line, so the line's copy of an earlier reply of this read would pass for the
+// answer: a reply that repeats one already taken has the line asked again, behind a barrier that
+// lets nothing older through, and what answers then is taken whatever it repeats (two lines may
+// be alike).
+bool CompanyLines::askedAgainAfter(const ReceiveBuffer& rx) {
+    const std::span<const uint8_t> frame = rx.head(rx[3] + 4);
+    const QByteArray reply(reinterpret_cast<const char*>(frame.data()),
+                           static_cast<qsizetype>(frame.size()));
+    if (!askingAgain_ && replies_.contains(reply)) {
+        askingAgain_ = true;
+        c_.engine.doubtLastAnswer();
+        c_.engine.clearRxBuffer();
+        sendReadRequest();
+        c_.engine.setProgress(0);
+        return true;
+    }
+    askingAgain_ = false;
+    replies_ << reply;
+    return false;
 }
 
 // The line as the printer holds it against what the write sent.
@@ -236,6 +264,8 @@ void CompanyLines::onWriteReply() {
         e.setStatus(VerifyingText);
         mode_ = Mode::Verifying;
         CompanyLineNo = 1;
+        replies_.clear();
+        askingAgain_ = false;
         sendReadRequest();
     } else {
         sendWriteRequest();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <array>
 #include <cstdint>
 
@@ -35,6 +36,7 @@ class CompanyLines {
     void sendWriteRequest();
     void fillRow(int row);
     void compareRow(int line);
+    bool askedAgainAfter(const ReceiveBuffer& rx);
     void finishVerifying();
     bool readAllowed() const;
 
@@ -46,6 +48,10 @@ class CompanyLines {
     // whose read-back differs.
     std::array<QByteArray, 21> sent_{};
     QList<int> differing_;
+    // The replies taken in the running read or read-back, and whether the line in flight is asked
+    // again after one that repeated an earlier reply.
+    QList<QByteArray> replies_;
+    bool askingAgain_ = false;
 };
 
 }  // namespace tarvik

@@ -11,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "link/cp1251.h"
 #include "tests/cli/cli_run.h"
+#include "tests/e2e_support/printer_records.h"
 #include "tests/e2e_support/simulator_process.h"
 
 namespace tarvik::testing {
@@ -270,6 +272,40 @@ TEST_F(CliTest, ReadOutsClockAndArticlesFileCommands) {
     for (qsizetype i = 2; i < read.size(); ++i) {
         EXPECT_EQ(read[i].split(fieldSep).mid(0, 4), lines[i].split(fieldSep).mid(0, 4)) << i;
     }
+}
+
+// A printer whose company-line replies carry 00 where a line number might be is backed up
+// whole: the profile holds the twenty lines the printer keeps.
+TEST_F(CliTest, BackupTakesCompanyLinesWhateverTheirRepliesBeginWith) {
+    const QString state = path("state");
+    SimulatorProcess sim(
+        {QStringLiteral("--company-line-number-zero"), QStringLiteral("--state"), state});
+    if (!sim.isOwnSimulator()) {
+        GTEST_SKIP() << "needs the project's simulator and its state file";
+    }
+    const CliRun backup = runCli({"--port", sim.portName(), "backup", path("p.json")});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    QString error;
+    const auto held = readPrinterRecords(state, error);
+    ASSERT_TRUE(held.has_value()) << error.toStdString();
+    const QJsonArray lines = readJson(path("p.json")).value("company").toArray();
+    ASSERT_EQ(lines.size(), 20);
+    int printed = 0;
+    for (int n = 1; n <= 20; ++n) {
+        SCOPED_TRACE(n);
+        const QByteArray& record = held->company[size_t(n)];
+        const QString text = fromCp1251(record.left(33).left(record.indexOf('\0')));
+        const QJsonObject line = lines[n - 1].toObject();
+        EXPECT_EQ(line.value("line").toInt(), n);
+        EXPECT_EQ(line.value("text").toString(), text);
+        if (!text.isEmpty()) {
+            ++printed;
+            EXPECT_EQ(line.value("centred").toBool(), record[33] == 1);
+            EXPECT_EQ(line.value("bold").toBool(), record[34] == 1);
+            EXPECT_EQ(line.value("footer").toBool(), record[35] == 1);
+        }
+    }
+    EXPECT_GT(printed, 0) << "the sample printer holds lines with text";
 }
 
 TEST_F(CliTest, TraceOfAnArticleReadHoldsEveryRequestAndReplyInOrder) {

@@ -29,6 +29,8 @@ struct TracedForm {
         form.w.BtnCom.click();
         form.w.BtnServiceMode.click();
         wire.deliver(FormFixture::frame(Code::EnterService, {0x54, 0x41}));
+        // The answer equals its request: taken once nothing has followed it.
+        clock.advance(LineEcho::waitMs(6));
     }
 
     // Every text of `expected`, each on a later line of the window than the one before.
@@ -63,7 +65,7 @@ TEST(TraceWindowTest, ShowsALiveTransferInOrder) {
     t.window.open();
     t.form.w.btnCompanyRead.click();
     t.clock.advance(5000);
-    t.wire.deliver(FormFixture::frame(Code::ReadCompanyLine, {2}));  // another line: discarded
+    t.wire.deliver(FormFixture::frame(Code::WriteCompanyLine, {2}));  // another code: discarded
     QByteArray line1(38, '\0');
     line1[0] = 1;
     t.wire.deliver(FormFixture::frame(Code::ReadCompanyLine, line1));
@@ -71,13 +73,13 @@ TEST(TraceWindowTest, ShowsALiveTransferInOrder) {
     t.expectLinesInOrder({
         QStringLiteral("-> 30"),
         QStringLiteral("-> 30"),  // the re-send
-        QStringLiteral("<- 30"),
+        QStringLiteral("<- 35"),
         QStringLiteral("<- 30"),
         // Line 1 was sent twice: a barrier goes before line 2.
         QStringLiteral("== barijera"),
         QStringLiteral("-> 80"),
     });
-    EXPECT_TRUE(t.window.lines().toPlainText().contains(QStringLiteral("5F 30 01 02 0D")));
+    EXPECT_TRUE(t.window.lines().toPlainText().contains(QStringLiteral("5F 35 01 02 0D")));
 }
 
 // Opened after a transfer, the trace window shows that transfer's frames, in order, with the

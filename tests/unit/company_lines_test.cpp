@@ -223,12 +223,23 @@ class LinePrinter {
             }
             requests.push_back(req);
             if (static_cast<uint8_t>(req[1]) == 0x35) {
+                lastRead_.clear();  // the reply before the next read is this ack
                 if (!ignored.contains(line)) {
                     held_[size_t(line)] = FormFixture::frame(0x30, req.mid(3, 37));
                 }
                 pending_.push(ack ? ack(line) : FormFixture::frame(0x35, {uint8_t(line)}));
             } else if (static_cast<uint8_t>(req[1]) == 0x30) {
-                pending_.push(held_[size_t(line)]);
+                QByteArray reply = held_[size_t(line)];
+                if (firstByte) {
+                    reply[3] = static_cast<char>(firstByte(line));
+                }
+                pending_.push(reply);
+                if (extra == Extra::Copy) {
+                    pending_.push(reply);
+                } else if (extra == Extra::Stale && !lastRead_.isEmpty()) {
+                    pending_.push(lastRead_);
+                }
+                lastRead_ = reply;
             }
         };
     }
@@ -237,11 +248,18 @@ class LinePrinter {
     QList<int> ignored;
     // The acknowledgement of a line's write.
     std::function<QByteArray(int line)> ack;
+    // What a read reply carries at payload offset 0, where the printer keeps nothing the program
+    // reads; the line number when unset.
+    std::function<uint8_t(int line)> firstByte;
+    // What the line adds after each read reply: the same reply again, or the read reply just
+    // before it.
+    enum class Extra { None, Copy, Stale } extra = Extra::None;
     std::vector<QByteArray> requests;
 
   private:
     FormFixture& f_;
     std::array<QByteArray, 21> held_;
+    QByteArray lastRead_;
     ReplyQueue pending_{f_.port};
 };
 
@@ -300,6 +318,83 @@ TEST(CompanyLines, WriteChainSendsEveryLineThenReadsThemBack) {
         const size_t sent = f.port.writes.size();
         f.clock.advance(30000);
         EXPECT_EQ(f.port.writes.size(), sent) << "nothing more goes out";
+    }
+}
+
+// A read reply names no line: whatever its first byte holds, it answers the line asked for, in
+// a read and in a write's read-back.
+TEST(CompanyLines, RepliesAnswerTheLineAskedWhateverTheirFirstByte) {
+    struct Case {
+        const char* what;
+        std::function<uint8_t(int)> firstByte;
+    };
+    const Case cases[] = {
+        {"00", [](int) { return uint8_t(0); }},
+        {"the next line's number", [](int line) { return uint8_t(line + 1); }},
+        {"FF", [](int) { return uint8_t(0xFF); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormFixture f;
+        f.enterServiceMode();
+        LinePrinter printer(f);
+        printer.firstByte = c.firstByte;
+        f.w.btnCompanyRead.click();
+        printer.run();
+        EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uspesno procitani podaci."));
+        for (int r = 1; r <= 20; ++r) {
+            EXPECT_EQ(row(f, r),
+                      (QStringList{QStringLiteral("Kasa %1").arg(r), "0", "0", "0", "1"}))
+                << "row " << r;
+        }
+        EXPECT_TRUE(f.w.btnCompanyWrite.enabled());
+
+        fillGrid(f);
+        f.w.btnCompanyWrite.click();
+        printer.run();
+        EXPECT_EQ(printer.requests.size(), 60u) << "20 reads, 20 writes, 20 read back";
+        EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uspesno upisani podaci"));
+        EXPECT_TRUE(f.dialogs.boxes.empty()) << f.dialogs.boxes.front().text.toStdString();
+    }
+}
+
+// A reply names no line, so the line's copy of an earlier reply could pass for the next line's
+// answer: one that repeats a reply already taken has its line asked again behind a barrier, in a
+// read and in a write's read-back; lines that are alike are still read.
+TEST(CompanyLines, CopiesOfEarlierRepliesNeverAnswerALine) {
+    struct Case {
+        const char* what;
+        LinePrinter::Extra extra;
+    };
+    const Case cases[] = {
+        {"every reply twice", LinePrinter::Extra::Copy},
+        {"each reply followed by the one before", LinePrinter::Extra::Stale},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormFixture f;
+        f.enterServiceMode();
+        LinePrinter printer(f);
+        printer.firstByte = [](int) { return uint8_t(0); };
+        printer.extra = c.extra;
+        f.w.btnCompanyRead.click();
+        printer.run();
+        EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uspesno procitani podaci."));
+        for (int r = 1; r <= 20; ++r) {
+            EXPECT_EQ(row(f, r),
+                      (QStringList{QStringLiteral("Kasa %1").arg(r), "0", "0", "0", "1"}))
+                << "row " << r;
+        }
+        EXPECT_GT(f.form.engine.BarriersSent, 0);
+
+        // Two lines alike, each written empty: both are read back as such.
+        fillGrid(f);
+        setRow(f, 8, QString(), "0", "0", "0", "0");
+        f.w.btnCompanyWrite.click();
+        printer.run();
+        EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uspesno upisani podaci"));
+        EXPECT_TRUE(f.dialogs.boxes.empty()) << f.dialogs.boxes.front().text.toStdString();
+        EXPECT_TRUE(f.w.page.enabled());
     }
 }
 
