@@ -45,6 +45,20 @@ uint8_t replyByte(const ReceiveBuffer& rx, int offset) {
     return offset < rx[3] ? rx.payload(offset) : 0;
 }
 
+// Offsets 1 to 36 of the record a write sends for a grid row: the text with its terminator and
+// the three attributes. A line not marked for printing goes out empty and without attributes.
+QByteArray lineRecord(const Grid& g, int line) {
+    QByteArray record(ComparedBytes, '\0');
+    if (g.cell(5, line) == SetFlag) {
+        const QByteArray text = toCp1251(g.cell(1, line)).left(CompanyLines::MaxTextBytes);
+        record.replace(0, text.size(), text);
+        record[CentredOffset - TextOffset] = g.cell(2, line) == SetFlag ? 1 : 0;
+        record[BoldOffset - TextOffset] = g.cell(3, line) == SetFlag ? 1 : 0;
+        record[FooterOffset - TextOffset] = g.cell(4, line) == SetFlag ? 1 : 0;
+    }
+    return record;
+}
+
 }  // namespace
 
 CompanyLines::CompanyLines(RecordContext& context) : c_(context) {
@@ -159,19 +173,19 @@ bool CompanyLines::askedAgainAfter(const ReceiveBuffer& rx) {
     return false;
 }
 
-// The line as the printer holds it against what the write sent.
+// The line as the printer holds it against what the write was asked to put there.
 void CompanyLines::compareRow(int line) {
     const ReceiveBuffer& rx = c_.engine.RxBuffer;
-    const QByteArray& sent = sent_[static_cast<size_t>(line)];
+    const QByteArray& asked = asked_[static_cast<size_t>(line)];
     bool same = true;
     bool textEnded = false;
     for (int offset = TextOffset; offset < TextOffset + TextWidth; ++offset) {
         const uint8_t held = textEnded ? 0 : replyByte(rx, offset);
         textEnded = textEnded || held == 0;
-        same = same && held == static_cast<uint8_t>(sent[offset - 1]);
+        same = same && held == static_cast<uint8_t>(asked[offset - 1]);
     }
     for (int offset = CentredOffset; offset <= FooterOffset; ++offset) {
-        same = same && (replyByte(rx, offset) == 1) == (sent[offset - 1] == 1);
+        same = same && (replyByte(rx, offset) == 1) == (asked[offset - 1] == 1);
     }
     if (!same) {
         differing_.append(line);
@@ -216,6 +230,9 @@ void CompanyLines::btnCompanyWriteClick() {
             return;
         }
     }
+    for (int line = 1; line <= LineCount; ++line) {
+        asked_[static_cast<size_t>(line)] = lineRecord(g, line);
+    }
     c_.engine.setStatus(WritingText);
     c_.engine.setProgress(0);
     mode_ = Mode::Writing;
@@ -224,28 +241,15 @@ void CompanyLines::btnCompanyWriteClick() {
     sendWriteRequest();
 }
 
-// Builds the write request of line `CompanyLineNo` from its grid row, sends it and moves on.
+// Sends the write request of line `CompanyLineNo` as the click took it and moves on.
 void CompanyLines::sendWriteRequest() {
     TransactionEngine& e = c_.engine;
-    const Grid& g = c_.w.names;
     const int line = CompanyLineNo;
     e.clearTxFrame();
     auto& tx = e.TxFrame;
     tx[3] = static_cast<uint8_t>(line);
-    // A line not marked for printing goes out empty and without attributes.
-    if (g.cell(5, line) == SetFlag) {
-        const QByteArray text = toCp1251(g.cell(1, line));
-        const auto n = std::min<qsizetype>(text.size(), MaxTextBytes);
-        for (qsizetype i = 0; i < n; ++i) {
-            tx[static_cast<size_t>(3 + TextOffset + i)] = static_cast<uint8_t>(text[i]);
-        }
-        tx[3 + 33] = 0;
-        tx[3 + CentredOffset] = g.cell(2, line) == SetFlag ? 1 : 0;
-        tx[3 + BoldOffset] = g.cell(3, line) == SetFlag ? 1 : 0;
-        tx[3 + FooterOffset] = g.cell(4, line) == SetFlag ? 1 : 0;
-    }
-    sent_[static_cast<size_t>(line)] =
-        QByteArray(reinterpret_cast<const char*>(tx.data()) + 3 + TextOffset, ComparedBytes);
+    const QByteArray& record = asked_[static_cast<size_t>(line)];
+    std::copy(record.begin(), record.end(), tx.begin() + 3 + TextOffset);
     ++CompanyLineNo;
     // Any 0x35 reply acknowledges the line last sent; the read-back proves what was taken.
     e.SendCommand(Code::WriteCompanyLine, WriteFrameLength);

@@ -44,9 +44,10 @@ class CompanyLines {
     Mode mode_ = Mode::None;
     // Lines read in the running read; the write opens only once all twenty have come.
     int linesRead_ = 0;
-    // What the running write sent for each line (offsets 1 to 36 of its record), and the lines
-    // whose read-back differs.
-    std::array<QByteArray, 21> sent_{};
+    // What the running write was asked to put in each line, taken from the grid at the click
+    // (offsets 1 to 36 of its record): every request is built from it and the read-back compared
+    // with it. And the lines whose read-back differs.
+    std::array<QByteArray, 21> asked_{};
     QList<int> differing_;
     // The replies taken in the running read or read-back, and whether the line in flight is asked
     // again after one that repeated an earlier reply.

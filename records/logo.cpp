@@ -104,7 +104,7 @@ void LogoRecord::paintChunk(int chunk) {
         dots[static_cast<size_t>(i)] = c_.engine.RxBuffer.payload(i);
     }
     if (mode_ == Mode::Verifying) {
-        if (dots != sent_[static_cast<size_t>(chunk)]) {
+        if (dots != asked_.chunk(chunk)) {
             differing_.append(chunk + 1);
         }
         return;
@@ -140,7 +140,7 @@ void LogoRecord::onFlagRead() {
     e.clearRxBuffer();
     e.setProgress(0);
     if (mode_ == Mode::Verifying) {
-        finishVerifying((flag == FlagPrinted) == (sentFlag_ == FlagPrinted));
+        finishVerifying((flag == FlagPrinted) == (askedFlag_ == FlagPrinted));
         return;
     }
     // Only 0xCC means printed; chbLogoClick follows the change of the box.
@@ -176,6 +176,8 @@ void LogoRecord::BtnLogoWriteClick() {
     }
     LogoFlagSent = false;
     mode_ = Mode::Writing;
+    asked_ = c_.w.imgGraphLogo.dots();
+    askedFlag_ = c_.w.chbLogo.checked() ? FlagPrinted : FlagNotPrinted;
     differing_.clear();
     askedChunk_ = 0;
     asks_ = 1;
@@ -189,9 +191,7 @@ void LogoRecord::BtnLogoWriteClick() {
 // again, or with 0x50 when it has all; a reply naming an earlier chunk is an old answer.
 void LogoRecord::sendChunk(int chunk) {
     TransactionEngine& e = c_.engine;
-    // The pixels are read now, so the chunk carries the picture as it is at this moment.
-    const LogoChunk dots = c_.w.imgGraphLogo.dots().chunk(chunk);
-    sent_[static_cast<size_t>(chunk)] = dots;
+    const LogoChunk dots = asked_.chunk(chunk);
     e.clearTxFrame();
     e.TxFrame[0] = FrameStart;
     e.TxFrame[1] = static_cast<uint8_t>(Code::WriteLogoChunk + chunk);
@@ -253,8 +253,7 @@ void LogoRecord::onFlagReply() {
         // The printer has taken every chunk: now the print flag.
         LogoFlagSent = true;
         c_.w.page.setEnabled(false);
-        sentFlag_ = c_.w.chbLogo.checked() ? FlagPrinted : FlagNotPrinted;
-        e.TxFrame[3] = sentFlag_;
+        e.TxFrame[3] = askedFlag_;
         e.SendCommand(Code::WriteLogoFlag, 5);
         return;
     }

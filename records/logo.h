@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <array>
 #include <cstdint>
 
 #include "records/logo_dots.h"
@@ -50,10 +49,12 @@ class LogoRecord {
     RecordContext& c_;
     Mode mode_ = Mode::None;
     int chunksRead_ = 0;
-    // What the running write sent (the last send of each chunk, and the flag), and the chunks
-    // whose read-back differs.
-    std::array<LogoChunk, LogoDots::ChunkCount> sent_{};
-    uint8_t sentFlag_ = 0;
+    // What the running write was asked to put in the printer, taken at the click: the picture
+    // and the flag. Every chunk request is built from it and the read-back compared with it, so
+    // a chunk the printer never asked for is compared with the picture, not with an older send.
+    LogoBitmap asked_;
+    uint8_t askedFlag_ = FlagNotPrinted;
+    // The chunks whose read-back differs.
     QList<int> differing_;
     // The chunk the printer asked for last and how often in a row.
     int askedChunk_ = -1;

@@ -448,6 +448,27 @@ TEST(CompanyLines, WriteNamesTheLinesThePrinterDoesNotHold) {
     }
 }
 
+// The lines go out, and are compared, as the grid was at the click, whatever it shows while
+// the write runs.
+TEST(CompanyLines, TheClickDecidesWhatIsWrittenAndCompared) {
+    FormFixture f;
+    f.enterServiceMode();
+    fillGrid(f);
+    LinePrinter printer(f);
+    f.w.btnCompanyWrite.setEnabled(true);
+    f.w.btnCompanyWrite.click();
+    for (int r = 1; r <= 20; ++r) {
+        setRow(f, r, QStringLiteral("Kasnije"), "1", "0", "1", "1");
+    }
+    printer.run();
+    ASSERT_EQ(printer.requests.size(), 40u);
+    for (int line = 1; line <= 20; ++line) {
+        EXPECT_EQ(printer.requests[size_t(line - 1)], expectedWrite(line)) << "line " << line;
+    }
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+    EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Uspesno upisani podaci"));
+}
+
 // A read that ends early says how far it came and leaves the write closed.
 TEST(CompanyLines, UnfinishedReadOpensNoWrite) {
     enum class End { Cancel, GiveUp };

@@ -290,6 +290,9 @@ class LogoPrinter {
     bool ignoreFlag = false;
     // How often in a row the printer names a chunk again after receiving it.
     std::map<int, int> askAgain;
+    // The chunk the printer names after chunk n instead of n + 1: it leads the write past the
+    // chunks between.
+    std::map<int, int> leadTo;
     std::array<LogoChunk, ChunkCount> held{};
     uint8_t heldFlag = 0;
     std::vector<QByteArray> requests;  // everything sent apart from barriers
@@ -311,7 +314,8 @@ class LogoPrinter {
             int& again = askAgain[chunk];
             const bool repeat = again > 0;
             again = std::max(0, again - 1);
-            const int next = repeat ? chunk : chunk + 1;
+            const auto lead = leadTo.find(chunk);
+            const int next = repeat ? chunk : lead != leadTo.end() ? lead->second : chunk + 1;
             pending_.push(next < ChunkCount ? shortFrame(uint8_t(Code::WriteLogoChunk + next))
                                             : shortFrame(Code::WriteLogoFlag));
         } else if (code == Code::WriteLogoFlag) {
@@ -454,6 +458,66 @@ TEST_F(LogoWriteTest, VerifiedWriteNamesWhatThePrinterDoesNotHold) {
         EXPECT_TRUE(g.dialogs.boxes.empty());
         EXPECT_EQ(g.w.edtStatus.text(), WriteDoneText);
     }
+}
+
+// A printer that leads the write past a chunk still holds there what an earlier write left: the
+// read-back compares it with the picture asked at this click, never with what went out before.
+TEST_F(LogoWriteTest, AChunkThePrinterLedThePastIsComparedWithThePictureAsked) {
+    LogoPrinter printer(f);
+    printer.heldFlag = 0x33;
+    const LogoBitmap first = patternPicture();
+    f.w.imgGraphLogo.setDots(first);
+    f.w.BtnLogoWrite.click();
+    printer.run();
+    ASSERT_EQ(f.w.edtStatus.text(), WriteDoneText);
+
+    LogoBitmap second;
+    for (int n = 0; n < ChunkCount; ++n) {
+        second.setChunk(n, patternChunk(ChunkCount - 1 - n));
+    }
+    f.w.imgGraphLogo.setDots(second);
+    printer.leadTo[3] = 5;
+    printer.requests.clear();
+    f.w.BtnLogoWrite.click();
+    printer.run();
+    EXPECT_EQ(printer.requests.size(), 33u) << "15 chunks, the flag, 16 reads, the flag read";
+    EXPECT_EQ(printer.held[4], first.chunk(4));
+    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(f.dialogs.boxes[0].text,
+              QStringLiteral("Logo nije upisan u kasu (razlikuje se deo 5 od 16)."));
+    EXPECT_NE(f.w.edtStatus.text(), WriteDoneText);
+    EXPECT_EQ(f.w.imgGraphLogo.dots(), second) << "the picture keeps what was asked";
+
+    // The next click writes the picture again; the printer now asks for every chunk.
+    printer.leadTo.clear();
+    f.dialogs.boxes.clear();
+    f.w.BtnLogoWrite.click();
+    printer.run();
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+    EXPECT_EQ(f.w.edtStatus.text(), WriteDoneText);
+    for (int n = 0; n < ChunkCount; ++n) {
+        EXPECT_EQ(printer.held[size_t(n)], second.chunk(n)) << "chunk " << n;
+    }
+}
+
+// The chunks and the flag go out, and are compared, as the picture and the box were at the
+// click, whatever they show while the write runs.
+TEST_F(LogoWriteTest, TheClickDecidesWhatIsWrittenAndCompared) {
+    LogoPrinter printer(f);
+    const LogoBitmap picture = patternPicture();
+    f.w.imgGraphLogo.setDots(picture);
+    f.w.chbLogo.setChecked(true);
+    f.w.BtnLogoWrite.click();
+    f.w.imgGraphLogo.setDots(LogoBitmap{});
+    f.w.chbLogo.setChecked(false);
+    printer.run();
+    ASSERT_EQ(printer.requests.size(), 34u);
+    for (int n = 0; n < ChunkCount; ++n) {
+        EXPECT_EQ(printer.requests[size_t(n)], chunkRequest(n, picture.chunk(n))) << "chunk " << n;
+    }
+    EXPECT_EQ(printer.requests[16], QByteArray::fromHex("5f5001cc0d"));
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+    EXPECT_EQ(f.w.edtStatus.text(), WriteDoneText);
 }
 
 TEST_F(LogoWriteTest, PrinterNamesEachChunkAndResendsAreWhole) {
