@@ -1,9 +1,12 @@
 #include "records/conductors.h"
 
+#include <algorithm>
+
 #include "link/cp1251.h"
 #include "link/encodings.h"
 #include "link/messages.h"
 #include "records/transfer_texts.h"
+#include "records/verified_write.h"
 
 namespace tarvik {
 
@@ -32,6 +35,31 @@ constexpr int NameOffset = Conductors::NameOffset;
 constexpr int PasswordOffset = Conductors::PasswordOffset;
 constexpr int RecordBytes = Conductors::RecordBytes;
 
+// Whether the 0x90 reply holds the record asked for: the name up to its first zero byte, the
+// password block byte for byte. A reply too short for the record holds nothing.
+bool heldAsAsked(const ReceiveBuffer& rx, const QByteArray& record) {
+    if (rx[3] < RecordBytes || record.size() < RecordBytes) {
+        return false;
+    }
+    bool heldEnded = false;
+    bool askedEnded = false;
+    for (int offset = NameOffset; offset < PasswordOffset; ++offset) {
+        heldEnded = heldEnded || rx.payload(offset) == 0;
+        askedEnded = askedEnded || record[offset] == 0;
+        const uint8_t held = heldEnded ? 0 : rx.payload(offset);
+        const auto asked = static_cast<uint8_t>(askedEnded ? 0 : record[offset]);
+        if (held != asked) {
+            return false;
+        }
+    }
+    for (int offset = PasswordOffset; offset < RecordBytes; ++offset) {
+        if (rx.payload(offset) != static_cast<uint8_t>(record[offset])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 Conductors::Conductors(RecordContext& context) : c_(context) {
@@ -50,6 +78,7 @@ void Conductors::onEnded() {
         c_.engine.setStatus(unfinishedReadText(conductorsRead_, ConductorCount));
     }
     reading_ = false;
+    verifying_ = false;
 }
 
 bool Conductors::passwordValid(const QString& password) {
@@ -76,6 +105,7 @@ void Conductors::btnOReadClick() {
     // The write opens again only when this read has brought every conductor.
     c_.w.btnOWrite.setEnabled(false);
     reading_ = true;
+    verifying_ = false;
     conductorsRead_ = 0;
     sendReadRequest(1);
 }
@@ -88,6 +118,10 @@ void Conductors::sendReadRequest(int number) {
 }
 
 void Conductors::onReadReply() {
+    if (verifying_) {
+        onReadBackReply();
+        return;
+    }
     TransactionEngine& e = c_.engine;
     MainWindowState& w = c_.w;
     e.AcceptReply();
@@ -175,6 +209,10 @@ void Conductors::holdOnWrite(int number, HeldFields fields) {
 
 // The printer acknowledges a conductor by its number, and the next one is sent from there.
 void Conductors::sendWriteRequest(int number) {
+    TransactionEngine& e = c_.engine;
+    e.clearTxFrame();
+    const QByteArray& record = *asked_[static_cast<size_t>(number)];
+    std::copy(record.begin(), record.end(), e.TxFrame.begin() + 3);
     c_.engine.SendCommand(Code::WriteConductor, WriteFrameLength,
                           answeredByRecord(Code::WriteConductor, static_cast<uint16_t>(number), 1));
 }
@@ -186,7 +224,17 @@ void Conductors::btnOWriteClick() {
     TransactionEngine& e = c_.engine;
     e.setStatus(WritingText);
     e.setProgress(0);
-    if (!buildWriteRequest(1)) {
+    verifying_ = false;
+    differing_.clear();
+    for (int n = 1; n <= ConductorCount; ++n) {
+        asked_[static_cast<size_t>(n)] =
+            buildWriteRequest(n)
+                ? std::optional(
+                      QByteArray(reinterpret_cast<const char*>(e.TxFrame.data()) + 3, RecordBytes))
+                : std::nullopt;
+    }
+    e.clearTxFrame();
+    if (!asked_[1]) {
         c_.dialogs.messageBox(ErrorCaption, badPasswordText(1));
         e.endTransfer(TransferOutcome::Failed);
         return;
@@ -203,18 +251,51 @@ void Conductors::onWriteReply() {
         if (k == ConductorCount) {
             c_.w.btnOWrite.setEnabled(true);
         }
-        if (buildWriteRequest(k)) {
+        if (asked_[static_cast<size_t>(k)]) {
             sendWriteRequest(k);
         } else {
             c_.dialogs.messageBox(ErrorCaption, badPasswordText(k));
             e.endTransfer(TransferOutcome::Failed);
         }
     } else if (k > ConductorCount) {
-        e.setStatus(WriteDoneConductorsText);
-        e.endTransfer(TransferOutcome::Succeeded);
+        // Every conductor is acknowledged: read them back.
+        verifying_ = true;
+        e.setStatus(VerifyingText);
+        sendReadRequest(1);
     }
     e.setProgress(0);
     e.clearRxBuffer();
+}
+
+// A read-back reply names the conductor asked for. It is compared with what the click asked
+// for (the name up to its first zero byte, the password block byte for byte); the edits keep
+// what the user asked for, so a second write repeats it.
+void Conductors::onReadBackReply() {
+    TransactionEngine& e = c_.engine;
+    e.AcceptReply();
+    const ReceiveBuffer& rx = e.RxBuffer;
+    const int n = rx.payload(0);
+    if (n >= 1 && n <= ConductorCount) {
+        const std::optional<QByteArray>& record = asked_[static_cast<size_t>(n)];
+        // A conductor the printer led the write past may be one that could not be sent.
+        if (!record || !heldAsAsked(rx, *record)) {
+            differing_.append(n);
+        }
+    }
+    e.setProgress(0);
+    e.clearRxBuffer();
+    if (n < ConductorCount) {
+        e.setStatus(VerifyingText);
+        sendReadRequest(n + 1);
+        return;
+    }
+    verifying_ = false;
+    endVerifiedWrite(c_,
+                     differing_.isEmpty()
+                         ? QString()
+                         : recordsNotWrittenText(QStringLiteral("Kondukter"),
+                                                 QStringLiteral("Kondukteri"), differing_),
+                     WriteDoneConductorsText);
 }
 
 }  // namespace tarvik

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "records/held_fields.h"
 #include "records/record_context.h"
@@ -39,6 +41,7 @@ class Conductors {
 
   private:
     void onReadReply();
+    void onReadBackReply();
     void onEnded();
     void onWriteReply();
     void sendReadRequest(int number);
@@ -50,6 +53,14 @@ class Conductors {
     RecordContext& c_;
     bool reading_ = false;
     int conductorsRead_ = 0;
+    // While a write is read back.
+    bool verifying_ = false;
+    // What the running write was asked to put in the printer, taken at the click: each
+    // conductor's record (offsets 0 to 37), nothing for one whose password breaks the rule.
+    // Every request is built from it and the read-back compared with it.
+    std::array<std::optional<QByteArray>, ConductorCount + 1> asked_{};
+    // The conductors whose read-back differs.
+    QList<int> differing_;
     // Each conductor's record as last read, and the fields its write sends as held.
     std::array<QByteArray, ConductorCount + 1> held_{};
     std::array<HeldFields, ConductorCount + 1> heldOnWrite_{};

@@ -1,12 +1,10 @@
 #include "records/verified_write.h"
 
-#include "link/messages.h"
-
 namespace tarvik {
 
-void endVerifiedWrite(RecordContext& c, const QString& notHeld) {
+void endVerifiedWrite(RecordContext& c, const QString& notHeld, const QString& doneText) {
     if (notHeld.isEmpty()) {
-        c.engine.setStatus(WriteDoneText);
+        c.engine.setStatus(doneText);
         c.engine.endTransfer(TransferOutcome::Succeeded);
         return;
     }

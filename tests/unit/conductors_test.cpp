@@ -316,7 +316,14 @@ TEST(Conductors, WriteChainFollowsTheRepliesToConductorNine) {
             EXPECT_EQ(f.w.edtStatus.text(), Writing);
         }
     }
-    EXPECT_EQ(f.port.writes.size(), 9u);
+    // Then all nine are read back; the printer holds what was written.
+    for (int n = 1; n <= 9; ++n) {
+        ASSERT_EQ(f.port.lastWrite(), FormFixture::frame(0x90, {uint8_t(n)}));
+        EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Provera upisa u toku..."));
+        f.port.deliver(readReply(n, "Kondukter " + QByteArray::number(n),
+                                 {uint8_t(0x10 * n + 2), 0x34, 0xFF, 0xFF}));
+    }
+    EXPECT_EQ(f.port.writes.size(), 18u);
     EXPECT_EQ(f.w.edtStatus.text(), QStringLiteral("Podaci uspesno upisani"));
     EXPECT_TRUE(f.w.btnOWrite.enabled());
     EXPECT_TRUE(f.w.page.enabled());
