@@ -9,6 +9,7 @@
 #include "link/messages.h"
 #include "records/stamp_block.h"
 #include "records/transfer_texts.h"
+#include "records/verified_write.h"
 #include "window/platform_error.h"
 
 namespace tarvik {
@@ -16,6 +17,14 @@ namespace tarvik {
 namespace {
 
 const QString ArticlesWrittenText = QStringLiteral("Podaci uspesno upisani");
+
+// A read-back that ended before its last article.
+QString unverifiedText(int article) {
+    return QStringLiteral(
+               "Upis artikala nije proveren: provera je prekinuta kod artikla %1. "
+               "Ponovite upis u kasu.")
+        .arg(article);
+}
 
 constexpr int RequestFrameLength = 6;
 constexpr int WriteFrameLength = ArticleRecordLength + 4;
@@ -155,12 +164,20 @@ ArticlesTransfer::ArticlesTransfer(RecordContext& context) : c_(context) {
         Code::WriteArticle, [this](uint8_t) { onArticleWriteReply(); }, ended);
 }
 
-// A read that ended early says how far it came, and the write stays closed.
+// A read that ended early says how far it came, and the write stays closed. A write whose
+// read-back ended early (cancelled, unanswered, refused) is not known to be held: the window
+// says so instead of its success.
 void ArticlesTransfer::onEnded(TransferOutcome) {
     if (reading_) {
         c_.engine.setStatus(unfinishedReadText(articlesRead_, ArticleCount));
     }
+    if (verifying_) {
+        const QString text = unverifiedText(checkedArticles_ + 1);
+        showWriteEnded(text);
+        c_.dialogs.messageBox(NoticeCaption, text);
+    }
     reading_ = false;
+    verifying_ = false;
 }
 
 void ArticlesTransfer::requestArticle(uint8_t code, int article) {
@@ -197,12 +214,17 @@ void ArticlesTransfer::btnAReadClick() {
     // The write opens again only when this read has brought every article.
     c_.w.BtnAWrite.setEnabled(false);
     reading_ = true;
+    verifying_ = false;
     articlesRead_ = 0;
     requestArticle(Code::ReadArticle, 1);
     engine.offerCancel();
 }
 
 void ArticlesTransfer::onArticleReply() {
+    if (verifying_) {
+        onReadBackReply();
+        return;
+    }
     TransactionEngine& engine = c_.engine;
     MainWindowState& w = c_.w;
     acceptKeepingProgress();
@@ -276,7 +298,7 @@ void ArticlesTransfer::onArticleSalesReply() {
 }
 
 std::optional<QByteArray> ArticlesTransfer::buildArticleWrite(int article) {
-    auto payload = articleWritePayload(c_.w.sgArticles, article, c_.regional.decimalSeparator());
+    auto payload = asked_.payload(article);
     if (!payload) {
         // The row with the bad price becomes the current one, shown in the editor fields, and
         // the window shows the write stopped there.
@@ -319,6 +341,8 @@ void ArticlesTransfer::BtnAWriteClick() {
     engine.clearTxFrame();
     engine.setStatus(PleaseWaitText);
     engine.setProgress(1);
+    verifying_ = false;
+    asked_.take(c_.w.sgArticles, c_.regional.decimalSeparator());
     const auto payload = buildArticleWrite(1);
     if (!payload) {
         return;
@@ -338,9 +362,8 @@ void ArticlesTransfer::onArticleWriteReply() {
     const int n = (engine.RxBuffer.payload(0) << 8) | engine.RxBuffer.payload(1);
     if (n > ArticleCount) {
         selectFirstRow();
-        showWriteEnded(ArticlesWrittenText);
         engine.clearRxBuffer();
-        engine.endTransfer(TransferOutcome::Succeeded);
+        startReadBack();
         return;
     }
     engine.clearTxFrame();
@@ -366,6 +389,51 @@ void ArticlesTransfer::onArticleWriteReply() {
         engine.setProgress(articleProgress(n));
     }
     engine.clearRxBuffer();
+}
+
+// Every article is acknowledged: each is read back (its record only, not its sales) as its own
+// phase of the bar, from 1 again.
+void ArticlesTransfer::startReadBack() {
+    TransactionEngine& engine = c_.engine;
+    verifying_ = true;
+    checkedArticles_ = 0;
+    differing_.clear();
+    engine.clearTxFrame();
+    engine.setStatus(VerifyingText);
+    engine.setProgress(1);
+    requestArticle(Code::ReadArticle, 1);
+    engine.offerCancel();
+}
+
+// The reply names the article asked for. It is compared with what the click asked for and
+// leaves the grid alone: the grid keeps what the user asked for, so a second write repeats it.
+void ArticlesTransfer::onReadBackReply() {
+    TransactionEngine& engine = c_.engine;
+    acceptKeepingProgress();
+    const int n = bytes2int(engine.RxBuffer, at(0));
+    if (!isArticleNumber(n)) {
+        return;
+    }
+    if (!asked_.held(n, engine.RxBuffer)) {
+        differing_.append(n);
+    }
+    checkedArticles_ = n;
+    engine.clearRxBuffer();
+    if (n < ArticleCount) {
+        engine.clearTxFrame();
+        engine.setStatus(VerifyingText);
+        engine.setProgress(articleProgress(n));
+        requestArticle(Code::ReadArticle, n + 1);
+        return;
+    }
+    verifying_ = false;
+    showWriteEnded(QString());
+    endVerifiedWrite(c_,
+                     differing_.isEmpty()
+                         ? QString()
+                         : recordsNotWrittenText(QStringLiteral("Artikal"),
+                                                 QStringLiteral("Artikli"), differing_),
+                     ArticlesWrittenText);
 }
 
 }  // namespace tarvik

@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <optional>
 
+#include "records/articles_asked.h"
 #include "records/record_context.h"
 
 namespace tarvik {
@@ -32,7 +34,8 @@ std::optional<QByteArray> articleWritePayload(const Grid& sgArticles, int row,
                                               QChar decimalSeparator);
 
 // Reads the article table into the grid and writes it back, one article per exchange; the device
-// leads the write by naming the article it wants next.
+// leads the write by naming the article it wants next, and the write ends with a read-back of
+// every article compared with what the click asked for.
 class ArticlesTransfer {
   public:
     explicit ArticlesTransfer(RecordContext& context);
@@ -45,6 +48,7 @@ class ArticlesTransfer {
 
   private:
     void onArticleReply();
+    void onReadBackReply();
     void onArticleSalesReply();
     void onArticleWriteReply();
     void onEnded(TransferOutcome outcome);
@@ -55,6 +59,7 @@ class ArticlesTransfer {
     void showWriteEnded(const QString& status);
     void selectFirstRow();
     void acceptKeepingProgress();
+    void startReadBack();
 
     RecordContext& c_;
     bool reading_ = false;
@@ -63,6 +68,12 @@ class ArticlesTransfer {
     // The article the printer asked for last and how often in a row.
     int askedArticle_ = 0;
     int asks_ = 0;
+    // What the running write was asked to put in the printer, taken at the click; while it is
+    // read back, the articles whose read-back differs.
+    AskedArticles asked_;
+    bool verifying_ = false;
+    int checkedArticles_ = 0;
+    QList<int> differing_;
 };
 
 }  // namespace tarvik

@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "link/cp1251.h"
 #include "link/encodings.h"
@@ -123,6 +125,38 @@ std::optional<QByteArray> tableDevice(const QByteArray& req) {
     return salesReply(k, static_cast<uint32_t>(k), static_cast<uint8_t>((k % 10) * 10),
                       static_cast<uint32_t>(k / 10));
 }
+
+// A printer that keeps the articles written to it and answers their reads with what it holds
+// (an empty record for one never written). It names the article after the one written, or what
+// `next` says; the writes of the articles in `forget` are acknowledged but not kept, once.
+struct ArticlePrinter {
+    std::map<int, QByteArray> held;  // the 40 payload bytes of each written article
+    std::set<int> forget;
+    std::function<int(int)> next = [](int k) { return k + 1; };
+    std::vector<int> written;  // the articles whose write came, in order
+    int reads = 0;
+    int salesReads = 0;
+
+    std::optional<QByteArray> operator()(const QByteArray& req) {
+        const auto code = static_cast<uint8_t>(req[1]);
+        const int k = requestedArticle(req);
+        if (code == Code::WriteArticle) {
+            written.push_back(k);
+            if (forget.erase(k) == 0) {
+                held[k] = req.mid(3, 40);
+            }
+            return writeReply(next(k));
+        }
+        if (code == Code::ReadArticleSales) {
+            ++salesReads;
+            return salesReply(k, 0, 0, 0);
+        }
+        ++reads;
+        const auto it = held.find(k);
+        return it != held.end() ? FormFixture::frame(Code::ReadArticle, it->second)
+                                : FormFixture::articleReadAnswer(req);
+    }
+};
 
 void startRead(FormFixture& f) {
     f.enterServiceMode();
@@ -561,20 +595,14 @@ TEST(ArticlesWrite, DeviceNamesEachNextArticle) {
         FormFixture f;
         Device device(f);
         size_t next = 0;
-        device.answer = [&](const QByteArray&) -> std::optional<QByteArray> {
-            if (next == c.named.size()) {
-                return std::nullopt;
-            }
-            return writeReply(c.named[next++]);
-        };
+        ArticlePrinter printer;
+        printer.next = [&](int) { return c.named[next++]; };
+        device.answer = std::ref(printer);
         f.w.sgArticles.select(3, 40);
         startWrite(f);
         device.run();
-        ASSERT_EQ(f.port.writes.size(), c.sent.size()) << c.what;
-        for (size_t i = 0; i < c.sent.size(); ++i) {
-            EXPECT_EQ(requestedArticle(f.port.writes[i]), c.sent[i]) << c.what;
-            EXPECT_EQ(static_cast<uint8_t>(f.port.writes[i][1]), Code::WriteArticle);
-        }
+        EXPECT_EQ(printer.written, c.sent) << c.what;
+        EXPECT_EQ(printer.reads, ArticleCount) << c.what << ": every article is read back";
         EXPECT_EQ(f.w.edtStatus.text(), WriteDone) << c.what;
         EXPECT_FALSE(f.w.BtnOtkaz.visible()) << c.what;
         EXPECT_EQ(f.w.PBar.position(), 0) << c.what;
@@ -588,16 +616,18 @@ TEST(ArticlesWrite, FullWriteSendsEveryRowAndLeavesTheGridAlone) {
     FormFixture f;
     Device device(f);
     std::map<int, int> progressWhenSent;
+    ArticlePrinter printer;
     device.answer = [&](const QByteArray& req) -> std::optional<QByteArray> {
-        const int k = requestedArticle(req);
-        progressWhenSent[k] = f.w.PBar.position();
-        return writeReply(k + 1);
+        if (static_cast<uint8_t>(req[1]) == Code::WriteArticle) {
+            progressWhenSent[requestedArticle(req)] = f.w.PBar.position();
+        }
+        return printer(req);
     };
     f.w.sgArticles.setCell(1, 2999, QStringLiteral("Poslednja"));
     f.w.sgArticles.setCell(2, 2999, QStringLiteral("3,5"));
     startWrite(f);
     device.run();
-    ASSERT_EQ(f.port.writes.size(), 3000u);
+    ASSERT_EQ(f.port.writes.size(), 6000u) << "3000 writes, then 3000 reads back";
     for (int k = 1; k <= 3000; ++k) {
         ASSERT_EQ(requestedArticle(f.port.writes[size_t(k - 1)]), k);
     }
@@ -765,11 +795,18 @@ TEST(ArticlesWrite, PrinterAskingAgainIsHonouredUpToThreeTimes) {
             EXPECT_TRUE(f.port.writes.empty());
             continue;
         }
-        // The printer moves on: the write goes on and ends.
+        // The printer moves on: the write goes on and ends, and the printer holds what was
+        // asked.
         f.port.deliver(writeReply(c.article + 1));
         f.answerBarrier();
         EXPECT_EQ(requestedArticle(f.port.lastWrite()), c.article + 1);
         f.port.deliver(writeReply(3001));
+        for (int k = 1; k <= ArticleCount; ++k) {
+            f.answerBarrier();
+            ASSERT_EQ(f.port.lastWrite(), request(Code::ReadArticle, k));
+            f.port.deliver(FormFixture::frame(Code::ReadArticle,
+                                              *articleWritePayload(g, k, QLatin1Char(','))));
+        }
         EXPECT_EQ(f.w.edtStatus.text(), WriteDone);
         EXPECT_TRUE(f.dialogs.boxes.empty());
     }
@@ -792,6 +829,265 @@ TEST(ArticlesWrite, ReplyNamingArticleZeroAnswersNothing) {
     ASSERT_EQ(f.dialogs.boxes.size(), 1u);
     EXPECT_EQ(f.dialogs.boxes[0].text,
               QStringLiteral("Nema odziva sa komunikacionog porta.Molimo proverite prikljucke."));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The read-back of a write.
+
+// Every row asks for an article of its own: "A<k>", price k, tax letter k mod 9.
+void fillGrid(FormFixture& f) {
+    Grid& g = f.w.sgArticles;
+    for (int k = 1; k <= ArticleCount; ++k) {
+        g.setCell(1, k, QStringLiteral("A%1").arg(k));
+        g.setCell(2, k, QString::number(k));
+        g.setCell(3, k, TaxLetters()[size_t(k % 9)]);
+    }
+}
+
+void expectGridAsAsked(const FormFixture& f) {
+    const Grid& g = f.w.sgArticles;
+    for (int k = 1; k <= ArticleCount; ++k) {
+        ASSERT_EQ(g.cell(1, k), QStringLiteral("A%1").arg(k)) << "row " << k;
+        ASSERT_EQ(g.cell(2, k), QString::number(k)) << "row " << k;
+        ASSERT_EQ(g.cell(3, k), TaxLetters()[size_t(k % 9)]) << "row " << k;
+    }
+}
+
+struct ReadBackCase {
+    const char* what;
+    std::set<int> forget;
+    std::function<int(int)> next;  // the article the printer names after k
+    QString box;                   // empty: success
+};
+
+class ArticlesReadBackTest : public ::testing::TestWithParam<ReadBackCase> {};
+
+// Success only when the printer holds every article as asked at the click; otherwise the box
+// names the articles it does not hold, the grid keeps what was asked (the read-back fills
+// nothing) and a second click writes it again.
+TEST_P(ArticlesReadBackTest, NamesTheArticlesThePrinterDoesNotHold) {
+    const ReadBackCase& c = GetParam();
+    FormFixture f;
+    Device device(f);
+    ArticlePrinter printer;
+    printer.forget = c.forget;
+    printer.next = c.next;
+    device.answer = std::ref(printer);
+    fillGrid(f);
+    startWrite(f);
+    std::vector<TransferOutcome> outcomes;
+    f.form.engine.transferEnded.connect([&](TransferOutcome o) { outcomes.push_back(o); });
+    device.run();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(printer.salesReads, 0) << "the read-back reads no sales";
+    EXPECT_EQ(printer.reads, ArticleCount);
+    EXPECT_TRUE(f.w.page.enabled());
+    EXPECT_FALSE(f.w.BtnOtkaz.visible());
+    EXPECT_EQ(f.w.PBar.position(), 0);
+    EXPECT_TRUE(f.w.BtnAWrite.enabled());
+    expectGridAsAsked(f);
+    if (c.box.isEmpty()) {
+        EXPECT_EQ(outcomes[0], TransferOutcome::Succeeded);
+        EXPECT_TRUE(f.dialogs.boxes.empty());
+        EXPECT_EQ(f.w.edtStatus.text(), WriteDone);
+        return;
+    }
+    EXPECT_EQ(outcomes[0], TransferOutcome::Failed);
+    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(f.dialogs.boxes[0].caption, ErrorCaption);
+    EXPECT_EQ(f.dialogs.boxes[0].text, c.box);
+    EXPECT_NE(f.w.edtStatus.text(), WriteDone);
+
+    // The second click repeats the write, and this time the printer keeps it all.
+    printer.next = [](int k) { return k + 1; };
+    f.dialogs.boxes.clear();
+    f.w.BtnAWrite.click();
+    device.run();
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[1], TransferOutcome::Succeeded);
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+    EXPECT_EQ(f.w.edtStatus.text(), WriteDone);
+    for (int k = 1; k <= ArticleCount; ++k) {
+        ASSERT_EQ(printer.held[k], *articleWritePayload(f.w.sgArticles, k, QLatin1Char(',')))
+            << "article " << k;
+    }
+}
+
+std::set<int> numbersFromTo(int from, int to) {
+    std::set<int> numbers;
+    for (int k = from; k <= to; ++k) {
+        numbers.insert(k);
+    }
+    return numbers;
+}
+
+int following(int k) {
+    return k + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Printers, ArticlesReadBackTest,
+    ::testing::Values(ReadBackCase{"all_held", {}, following, {}},
+                      ReadBackCase{"one_forgotten",
+                                   {300},
+                                   following,
+                                   QStringLiteral("Artikal 300 nije upisan u kasu.")},
+                      ReadBackCase{"three_forgotten",
+                                   {9, 12, 300},
+                                   following,
+                                   QStringLiteral("Artikli 9, 12 i 300 nisu upisani u kasu.")},
+                      ReadBackCase{"first_and_last_forgotten",
+                                   {1, 3000},
+                                   following,
+                                   QStringLiteral("Artikli 1 i 3000 nisu upisani u kasu.")},
+                      ReadBackCase{"a_run_forgotten", numbersFromTo(2, 2499), following,
+                                   QStringLiteral("Artikli 2-2499 nisu upisani u kasu.")},
+                      ReadBackCase{"led_past_two_articles",
+                                   {},
+                                   [](int k) { return k == 40 ? 43 : k + 1; },
+                                   QStringLiteral("Artikli 41 i 42 nisu upisani u kasu.")},
+                      ReadBackCase{"led_to_the_end",
+                                   {},
+                                   [](int k) { return k == 2997 ? 3001 : k + 1; },
+                                   QStringLiteral("Artikli 2998-3000 nisu upisani u kasu.")}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// The read-back is a phase of its own: the bar starts again at 1 and counts to 16 over the
+// 3000 reads, under its own status text.
+TEST(ArticlesReadBack, IsAPhaseOfItsOwnOnTheBar) {
+    FormFixture f;
+    Device device(f);
+    ArticlePrinter printer;
+    std::map<int, int> barWhenRead;
+    std::set<QString> statuses;
+    device.answer = [&](const QByteArray& req) -> std::optional<QByteArray> {
+        if (static_cast<uint8_t>(req[1]) == Code::ReadArticle) {
+            barWhenRead[requestedArticle(req)] = f.w.PBar.position();
+            statuses.insert(f.w.edtStatus.text());
+        }
+        return printer(req);
+    };
+    startWrite(f);
+    device.run();
+    EXPECT_EQ(barWhenRead[1], 1);
+    EXPECT_EQ(barWhenRead[192], 1);
+    EXPECT_EQ(barWhenRead[193], 2);
+    EXPECT_EQ(barWhenRead[3000], 16);
+    EXPECT_EQ(statuses, std::set<QString>{QStringLiteral("Provera upisa u toku...")});
+    EXPECT_EQ(f.w.edtStatus.text(), WriteDone);
+}
+
+// "Prekini" during the read-back, or a read-back the printer stops answering, leaves the write
+// unverified: a box says so, success is neither shown nor reported, the grid keeps what was
+// asked, and the next click writes again.
+TEST(ArticlesReadBack, AReadBackThatEndsEarlyLeavesTheWriteUnverified) {
+    enum class End { Cancel, NoReply };
+    for (const End end : {End::Cancel, End::NoReply}) {
+        SCOPED_TRACE(end == End::Cancel ? "cancelled" : "not answered");
+        FormFixture f;
+        Device device(f);
+        ArticlePrinter printer;
+        device.answer = std::ref(printer);
+        fillGrid(f);
+        startWrite(f);
+        std::vector<TransferOutcome> outcomes;
+        f.form.engine.transferEnded.connect([&](TransferOutcome o) { outcomes.push_back(o); });
+        while (printer.reads < 500 && device.step()) {
+        }
+        // Articles 1 to 499 are compared; the read of 500 is outstanding.
+        ASSERT_EQ(printer.reads, 500);
+        EXPECT_TRUE(f.w.BtnOtkaz.visible());
+        if (end == End::Cancel) {
+            f.w.BtnOtkaz.click();
+        } else {
+            device.answer = nullptr;
+            f.clock.advance(4 * TransactionEngine::ReplyTimeoutMs);
+        }
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0],
+                  end == End::Cancel ? TransferOutcome::Cancelled : TransferOutcome::NoReply);
+        const QString unverified = QStringLiteral(
+            "Upis artikala nije proveren: provera je prekinuta kod artikla 500. Ponovite upis u "
+            "kasu.");
+        ASSERT_FALSE(f.dialogs.boxes.empty());
+        EXPECT_EQ(f.dialogs.boxes.back().caption, NoticeCaption);
+        EXPECT_EQ(f.dialogs.boxes.back().text, unverified);
+        EXPECT_EQ(f.w.edtStatus.text(), unverified);
+        EXPECT_FALSE(f.w.BtnOtkaz.visible());
+        EXPECT_EQ(f.w.PBar.position(), 0);
+        EXPECT_TRUE(f.w.page.enabled());
+        EXPECT_TRUE(f.w.BtnAWrite.enabled());
+        device.run();  // a late answer changes nothing
+        expectGridAsAsked(f);
+        f.clock.advance(30000);
+        EXPECT_NE(f.w.edtStatus.text(), WriteDone);
+
+        // The next click writes article 1 again, behind a barrier: an answer may still be owed.
+        f.port.writes.clear();
+        device.answer = nullptr;
+        f.w.BtnAWrite.click();
+        f.answerBarrier();
+        EXPECT_EQ(static_cast<uint8_t>(f.port.lastWrite()[1]), Code::WriteArticle);
+        EXPECT_EQ(requestedArticle(f.port.lastWrite()), 1);
+    }
+}
+
+// The write sends and compares the grid as it was at the click: a row changed during the write
+// changes neither, and a row the printer led the write past is judged by the click's contents
+// even when they could not have been sent.
+TEST(ArticlesReadBack, TheClickDecidesWhatIsWrittenAndCompared) {
+    FormFixture f;
+    Device device(f);
+    ArticlePrinter printer;
+    printer.next = [](int k) { return k == 2 ? 4 : k + 1; };
+    device.answer = std::ref(printer);
+    fillGrid(f);
+    f.w.sgArticles.setCell(2, 3, QStringLiteral("abc"));
+    startWrite(f);
+    f.w.sgArticles.setCell(1, 5, QStringLiteral("Kasnije"));
+    device.run();
+    EXPECT_EQ(printer.held[5].mid(2, 2), QByteArray("A5"));
+    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(f.dialogs.boxes[0].text, QStringLiteral("Artikal 3 nije upisan u kasu."));
+    EXPECT_TRUE(f.dialogs.errors.empty());
+}
+
+// What an article reply must hold to count as the article asked for.
+TEST(ArticlesReadBack, AReplyHoldsTheArticleWhenNameLetterAndPriceAreTheOnesAsked) {
+    FormFixture f;
+    Grid& g = f.w.sgArticles;
+    g.setCell(1, 7, QStringLiteral("Karta"));
+    g.setCell(2, 7, QStringLiteral("12,5"));
+    g.setCell(3, 7, TaxLetters()[4]);
+    AskedArticles asked;
+    asked.take(g, QLatin1Char(','));
+    const QByteArray held = *articleWritePayload(g, 7, QLatin1Char(','));
+    struct Case {
+        const char* what;
+        QByteArray reply;
+        bool holds;
+    };
+    const auto with = [&](int offset, const QByteArray& bytes) {
+        QByteArray payload = held;
+        payload.replace(offset, bytes.size(), bytes);
+        return FormFixture::frame(Code::ReadArticle, payload);
+    };
+    const Case cases[] = {
+        {"as written", FormFixture::frame(Code::ReadArticle, held), true},
+        {"bytes after the name's end", with(7, QByteArray("\0junk")), true},
+        {"the spare byte set", with(34, QByteArray("\x7e")), true},
+        {"another name", with(2, QByteArray("Kartx")), false},
+        {"a longer name", with(7, QByteArray("X")), false},
+        {"another letter", with(35, QByteArray("\x05")), false},
+        {"another price", with(36, le32(1251)), false},
+        {"the price cut short", FormFixture::frame(Code::ReadArticle, held.left(37)), false},
+    };
+    for (const Case& c : cases) {
+        ReceiveBuffer rx;
+        rx.assign(std::span(reinterpret_cast<const uint8_t*>(c.reply.constData()),
+                            static_cast<size_t>(c.reply.size())));
+        EXPECT_EQ(asked.held(7, rx), c.holds) << c.what;
+    }
 }
 
 }  // namespace

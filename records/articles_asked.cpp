@@ -1,0 +1,70 @@
+#include "records/articles_asked.h"
+
+#include "records/articles_transfer.h"
+#include "records/stamp_block.h"
+#include "window/platform_error.h"
+
+namespace tarvik {
+
+namespace {
+
+// Payload offsets shared by the write request and the 0x80 reply.
+constexpr int NameOffset = 2;
+constexpr int TaxIndexOffset = 35;
+constexpr int PriceOffset = 36;
+
+}  // namespace
+
+void AskedArticles::take(const Grid& sgArticles, QChar decimalSeparator) {
+    rows_.assign(ArticleCount + 1, Row{});
+    for (int row = 1; row <= ArticleCount; ++row) {
+        Row& asked = rows_[static_cast<size_t>(row)];
+        try {
+            asked.payload = articleWritePayload(sgArticles, row, decimalSeparator);
+        } catch (const PlatformError& error) {
+            asked.error = error.message();
+        }
+    }
+}
+
+std::optional<QByteArray> AskedArticles::payload(int article) const {
+    if (article < 1 || static_cast<size_t>(article) >= rows_.size()) {
+        return std::nullopt;
+    }
+    const Row& asked = rows_[static_cast<size_t>(article)];
+    if (!asked.error.isEmpty()) {
+        throw PlatformError(asked.error);
+    }
+    return asked.payload;
+}
+
+bool AskedArticles::held(int article, const ReceiveBuffer& reply) const {
+    if (article < 1 || static_cast<size_t>(article) >= rows_.size()) {
+        return false;
+    }
+    const std::optional<QByteArray>& asked = rows_[static_cast<size_t>(article)].payload;
+    if (!asked || asked->size() < ArticleRecordLength) {
+        return false;
+    }
+    // Fields a short reply does not carry read as zero.
+    const ReceiveBuffer rx = replyPayload(reply);
+    bool heldEnded = false;
+    bool askedEnded = false;
+    for (int offset = NameOffset; offset < NameOffset + ArticleNameLength; ++offset) {
+        heldEnded = heldEnded || rx.payload(offset) == 0;
+        askedEnded = askedEnded || asked->at(offset) == 0;
+        const uint8_t heldByte = heldEnded ? 0 : rx.payload(offset);
+        const auto askedByte = static_cast<uint8_t>(askedEnded ? 0 : asked->at(offset));
+        if (heldByte != askedByte) {
+            return false;
+        }
+    }
+    for (int offset = TaxIndexOffset; offset < PriceOffset + 4; ++offset) {
+        if (rx.payload(offset) != static_cast<uint8_t>(asked->at(offset))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace tarvik
