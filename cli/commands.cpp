@@ -16,24 +16,26 @@
 #include "records/company_lines.h"
 #include "records/conductors.h"
 #include "records/date_time.h"
+#include "records/logo_dots.h"
 
 namespace tarvik::cli {
 
 namespace {
 
-// Exchanges of a full read or write of a part, for the progress line.
+// Exchanges of a full read or write of a part, for the progress line; a write reads back what
+// it wrote.
 int exchangesOf(Part part, bool write) {
     switch (part) {
         case Company:
-            return CompanyLines::LineCount;
+            return (write ? 2 : 1) * CompanyLines::LineCount;
         case Logo:
-            return 18;
+            return (write ? 2 : 1) * (LogoDots::ChunkCount + 1);
         case Tax:
-            return 1;
+            return write ? 2 : 1;
         case Articles:
-            return write ? ArticleCount : 2 * ArticleCount;
+            return 2 * ArticleCount;
         default:
-            return Conductors::ConductorCount;
+            return (write ? 2 : 1) * Conductors::ConductorCount;
     }
 }
 
@@ -137,31 +139,35 @@ void addProfileSteps(const Command& command, std::vector<Step>& steps) {
         if (!(command.parts & part)) {
             continue;
         }
-        // A record is written only after it was read (the window's rule); then it is read back.
+        // A record is written only after it was read (the window's rule). The write reads it
+        // back itself and fails unless the printer holds what it was asked; a diff compares the
+        // read with the profile.
         steps.push_back(readStep(part));
-        if (restore) {
-            steps.push_back({partName(part),
-                             exchangesOf(part, true),
-                             [part, profile = command.profile](PrinterJob& job) {
-                                 const QString error = profileToState(profile, job.form(), part);
-                                 if (!error.isEmpty()) {
-                                     job.fail(UsageOrFile, error);
-                                     return;
-                                 }
-                                 QStringList notes;
-                                 profileAsWritten(profile, part, &notes);
-                                 for (const QString& note : notes) {
-                                     job.note(note);
-                                 }
-                                 job.click(writeButton(job.w(), part));
-                             },
-                             {}});
-            steps.back().writesPart = partName(part);
-            steps.push_back(readStep(part));
+        if (!restore) {
+            steps.back().after = compareWith(command.profile, part, count);
+            continue;
         }
-        steps.back().after = compareWith(command.profile, part, count);
+        steps.push_back({partName(part),
+                         exchangesOf(part, true),
+                         [part, profile = command.profile](PrinterJob& job) {
+                             const QString error = profileToState(profile, job.form(), part);
+                             if (!error.isEmpty()) {
+                                 job.fail(UsageOrFile, error);
+                                 return;
+                             }
+                             QStringList notes;
+                             profileAsWritten(profile, part, &notes);
+                             for (const QString& note : notes) {
+                                 job.note(note);
+                             }
+                             job.click(writeButton(job.w(), part));
+                         },
+                         {}});
+        steps.back().writesPart = partName(part);
     }
-    steps.push_back(verdict(count));
+    if (!restore) {
+        steps.push_back(verdict(count));
+    }
 }
 
 QByteArray stateCsv(const MainWindowState& w, QChar separator) {

@@ -128,6 +128,71 @@ TEST_F(CliTest, RestoreOnARestrictedPrinterExitsOneAndSaysWhy) {
         << restore.err.toStdString();
 }
 
+// A restore whose write the printer acknowledges but does not store exits 1 and names the
+// records it does not hold: the write's own read-back says so, and the restore reads nothing
+// more of its own. A second restore stores them, and the printer then holds the profile's.
+TEST_F(CliTest, RestoreThatThePrinterForgetsExitsOneAndNamesTheRecords) {
+    SimulatorProcess source({QStringLiteral("--state"), path("source.txt")});
+    ASSERT_EQ(runCli({"--port", source.portName(), "backup", path("p.json")}).exitCode, 0);
+    source.stop();
+    QString error;
+    const auto asked = readPrinterRecords(path("source.txt"), error);
+    ASSERT_TRUE(asked) << error.toStdString();
+    // Article 300 is empty in the source, as on a blank printer: the profile gives it a name.
+    QJsonObject profile = readJson(path("p.json"));
+    QJsonArray rows = profile.value("articles").toArray();
+    QJsonObject article = rows[299].toObject();
+    article["name"] = QStringLiteral("Tristota karta");
+    rows[299] = article;
+    profile["articles"] = rows;
+    writeJson(path("p.json"), profile);
+    struct Case {
+        const char* part;
+        const char* forget;
+        const char* says;
+    };
+    const Case cases[] = {{"articles", "85:300", "Artikal 300 nije upisan u kasu."},
+                          {"conductors", "95:3", "Kondukter 3 nije upisan u kasu."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        const QString state = path(QString::fromLatin1(c.part) + QStringLiteral(".txt"));
+        LoggedSim target(dir, QString::fromLatin1(c.part),
+                         {QStringLiteral("--blank"), QStringLiteral("--state"), state,
+                          QStringLiteral("--forget-write"), QString::fromLatin1(c.forget)});
+        const QStringList restore{"--port",       target.port(), "restore",
+                                  path("p.json"), "--only",      c.part};
+        const CliRun first = runCli(restore);
+        EXPECT_EQ(first.exitCode, 1) << first.err.toStdString();
+        EXPECT_TRUE(first.err.contains(cliLabel(target.port()) + QStringLiteral(": ") +
+                                       QString::fromLatin1(c.says)))
+            << first.err.toStdString();
+        const CliRun second = runCli(restore);
+        EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+        // Each restore reads the articles' sales once, in the read before its write.
+        const bool articles = QByteArray(c.part) == "articles";
+        EXPECT_EQ(target.received().count(QStringLiteral("5F 81 ")), articles ? 6000 : 0);
+        target.sim.stop();
+        const auto held = readPrinterRecords(state, error);
+        ASSERT_TRUE(held) << error.toStdString();
+        if (articles) {
+            EXPECT_EQ(held->articles[300].left(15), QByteArray("Tristota karta", 15));
+            for (int n = 1; n <= PrinterRecords::Articles; ++n) {
+                // Past article 300's name, every byte of the records is the source's.
+                const int from = n == 300 ? 32 : 0;
+                const int bytes = PrinterRecords::ArticleBytes - from;
+                ASSERT_EQ(held->articles[size_t(n)].mid(from, bytes).toHex(),
+                          asked->articles[size_t(n)].mid(from, bytes).toHex())
+                    << "article " << n;
+            }
+            continue;
+        }
+        for (int n = 1; n <= 9; ++n) {
+            EXPECT_EQ(held->conductors[size_t(n)].toHex(), asked->conductors[size_t(n)].toHex())
+                << "conductor " << n;
+        }
+    }
+}
+
 TEST_F(CliTest, FourPrintersAtOnceOneSilentAfterItsResends) {
     std::vector<std::unique_ptr<SimulatorProcess>> sims;
     QStringList args;
