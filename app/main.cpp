@@ -12,6 +12,7 @@
 #include "form/main_form.h"
 #include "platform/any_serial_port.h"
 #include "platform/frame_trace.h"
+#include "platform/interrupts.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_regional.h"
 #include "platform/qt_timer.h"
@@ -183,6 +184,14 @@ int main(int argc, char* argv[]) {
     QWidget izvestajForm;
     izvestajForm.setObjectName(QStringLiteral("izvestajForm"));
     izvestajForm.setWindowTitle(QStringLiteral("Izvestaj Artikli"));
+
+    // A signal to end closes the window as its close button does: the printer leaves service
+    // mode, the port closes, and the program ends, whatever other window is open.
+    tarvik::Interrupts interrupts;
+    interrupts.onSignal = [&window](int) {
+        window.close();
+        QCoreApplication::exit(0);
+    };
 
     window.show();
     return app.exec();

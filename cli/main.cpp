@@ -12,10 +12,10 @@
 #include "cli/export_command.h"
 #include "cli/harvest.h"
 #include "cli/harvest_status.h"
-#include "cli/interrupts.h"
 #include "cli/printer_job.h"
 #include "cli/run_report.h"
 #include "platform/frame_trace.h"
+#include "platform/interrupts.h"
 #include "platform/port_list.h"
 #include "platform/qt_regional.h"
 

@@ -4,11 +4,11 @@
 #include <functional>
 #include <memory>
 
-namespace tarvik::cli {
+namespace tarvik {
 
-// SIGINT, SIGTERM and SIGHUP as events of the event loop. The handler itself only writes the
-// signal's number to a pipe (all a handler may safely do); a notifier reads it on the loop.
-// One instance at a time; the default handlers return when it goes.
+// SIGINT, SIGTERM and SIGHUP as events of the event loop, for both programs. The handler itself
+// only writes the signal's number to a pipe (all a handler may safely do); a notifier reads it on
+// the loop. One instance at a time; the default handlers return when it goes.
 class Interrupts {
   public:
     Interrupts();
@@ -27,4 +27,4 @@ class Interrupts {
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-}  // namespace tarvik::cli
+}  // namespace tarvik

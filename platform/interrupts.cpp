@@ -1,4 +1,4 @@
-#include "cli/interrupts.h"
+#include "platform/interrupts.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
-namespace tarvik::cli {
+namespace tarvik {
 
 namespace {
 
@@ -74,4 +74,4 @@ void Interrupts::readPipe() {
     }
 }
 
-}  // namespace tarvik::cli
+}  // namespace tarvik
