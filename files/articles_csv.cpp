@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QIODevice>
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
 
 #include "files/atomic_file.h"
 #include "files/csv_field.h"
@@ -57,16 +60,98 @@ QString fileText(const QString& text) {
     return kept;
 }
 
+const QString NothingLoadedText = QStringLiteral("Nista nije ucitano.");
+
+QString lineText(int line, const QString& problem) {
+    return QStringLiteral("Red %1 fajla: %2 %3").arg(line).arg(problem, NothingLoadedText);
+}
+
 QString tooLongText(int line) {
     return QStringLiteral(
-               "Red %1 fajla ima vise od %2 znakova, a red sa artiklom je mnogo kraci. "
-               "Ucitavanje je prekinuto na tom redu.")
+               "Red %1 fajla ima vise od %2 znakova, a red sa artiklom je mnogo kraci. %3")
         .arg(line)
-        .arg(ArticlesCsvMaxLineLength);
+        .arg(ArticlesCsvMaxLineLength)
+        .arg(NothingLoadedText);
 }
 
 bool startsWithTaxDigit(const QString& text) {
     return !text.isEmpty() && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('8');
+}
+
+// The value of a whole number (digits after an optional sign), or nothing for any other text. A
+// value far beyond the articles is held as one past the last.
+std::optional<int> wholeNumber(const QString& t) {
+    qsizetype i = t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (i == t.size()) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+        value = std::min(value * 10 + (c - u'0'), ArticleCount + 1);
+    }
+    return t.startsWith(QLatin1Char('-')) ? -value : value;
+}
+
+// One file line as the grid takes it: the article it names and its cells 0 to 3.
+struct ArticleLine {
+    int number;
+    std::array<QString, 4> cells;
+};
+
+// The article a line's number field names. Throws PlatformError, naming the line, for a field
+// that names none (empty, not a whole number, outside 1 to 3000) or an article an earlier line
+// named; `lineOf` holds the line that named each article so far.
+int articleNumber(const QString& field, int line, std::vector<int>& lineOf) {
+    const QString text = field.trimmed();
+    if (text.isEmpty()) {
+        throw PlatformError(lineText(line, QStringLiteral("nema broja artikla.")));
+    }
+    const auto number = wholeNumber(text);
+    if (!number) {
+        throw PlatformError(
+            lineText(line, QStringLiteral("broj artikla \"%1\" nije ceo broj.").arg(text)));
+    }
+    if (*number < 1 || *number > ArticleCount) {
+        throw PlatformError(lineText(
+            line, QStringLiteral("broj artikla %1 nije od 1 do %2.").arg(text).arg(ArticleCount)));
+    }
+    int& first = lineOf[static_cast<size_t>(*number)];
+    if (first != 0) {
+        throw PlatformError(lineText(
+            line, QStringLiteral("broj artikla %1 se ponavlja (red %2).").arg(*number).arg(first)));
+    }
+    first = line;
+    return *number;
+}
+
+// A line's cells, its tax field turned into the letter it names. Throws PlatformError, naming
+// the line, for a bad number field or a tax field that begins with a digit 0 to 8 but is no
+// whole number.
+ArticleLine articleLine(QStringView line, int lineNumber, QChar separator,
+                        std::vector<int>& lineOf) {
+    const QStringList fields = csvFields(line, 4, separator);
+    ArticleLine article{articleNumber(fileText(fields[0]), lineNumber, lineOf), {}};
+    // The number column shows the article's number as the grid numbers its rows.
+    article.cells[0] = QString::number(article.number);
+    for (size_t c = 1; c < article.cells.size(); ++c) {
+        article.cells[c] = fileText(fields[static_cast<qsizetype>(c)]);
+    }
+    QString& tax = article.cells[3];
+    if (startsWithTaxDigit(tax)) {
+        const auto index = StrToInt(tax);
+        if (!index) {
+            throw PlatformError(
+                lineText(lineNumber,
+                         QStringLiteral("poreska oznaka '%1' nije ispravan ceo broj.").arg(tax)));
+        }
+        // A number past the nine letters leaves the tax cell empty.
+        tax = *index <= 8 ? TaxLetters()[static_cast<size_t>(*index)] : QString();
+    }
+    return article;
 }
 
 }  // namespace
@@ -130,39 +215,35 @@ QStringList csvFields(QStringView line, int count, QChar separator) {
 }
 
 int loadArticlesCsv(QIODevice& in, Grid& sgArticles, QChar separator) {
-    const CsvLines read = readCsvLines(in, ArticleCount, ArticlesCsvMaxLineLength);
+    // One line more than there are articles: such a line names no article a line before it
+    // left free, and is refused as such.
+    const CsvLines read = readCsvLines(in, ArticleCount + 1, ArticlesCsvMaxLineLength);
     // One conversion for the file: one byte a character, so each line stands at the same place
     // in the text as in the bytes.
     const qsizetype used =
         read.lines.empty() ? 0 : read.lines.back().start + read.lines.back().length;
     const QString text = fromCp1251(read.bytes.first(used));
-    int row = 0;
+    // Every line is checked before the first row changes: a refused file changes nothing.
+    std::vector<int> lineOf(ArticleCount + 1, 0);
+    std::vector<ArticleLine> articles;
+    articles.reserve(read.lines.size());
     for (const CsvLines::Line& line : read.lines) {
-        ++row;
-        const QStringList fields =
-            csvFields(QStringView(text).mid(line.start, line.length), 4, separator);
-        for (int c = 0; c < 4; ++c) {
-            sgArticles.setCell(c, row, fileText(fields[c]));
-        }
-        const QString& tax = fields[3];
-        if (startsWithTaxDigit(tax)) {
-            const auto index = StrToInt(tax);
-            if (!index) {
-                throw PlatformError(QStringLiteral("'%1' nije ispravan ceo broj.").arg(tax));
-            }
-            // A number past the nine letters leaves the tax cell empty.
-            sgArticles.setCell(3, row,
-                               *index <= 8 ? TaxLetters()[static_cast<size_t>(*index)] : QString());
-        }
+        articles.push_back(articleLine(QStringView(text).mid(line.start, line.length),
+                                       static_cast<int>(articles.size()) + 1, separator, lineOf));
     }
-    // The rows before the line that stopped the reading are filled.
     if (read.tooLong) {
-        throw PlatformError(tooLongText(row + 1));
+        throw PlatformError(tooLongText(static_cast<int>(articles.size()) + 1));
     }
     if (!read.deviceError.isEmpty()) {
         throw PlatformError(read.deviceError);
     }
-    return row;
+    // Each line goes to the row of its article; the rows no line names keep what they hold.
+    for (const ArticleLine& article : articles) {
+        for (int c = 0; c < 4; ++c) {
+            sgArticles.setCell(c, article.number, article.cells[static_cast<size_t>(c)]);
+        }
+    }
+    return static_cast<int>(articles.size());
 }
 
 ArticlesCsv::ArticlesCsv(RecordContext& context) : c_(context) {

@@ -33,11 +33,13 @@ QByteArray articlesCsvBytes(const Grid& sgArticles, QChar separator);
 // removed and doubled quotes inside become one.
 QStringList csvFields(QStringView line, int count, QChar separator);
 
-// Loads up to 3000 lines into columns 0 to 3 of rows 1, 2, ...; returns the number of lines read.
-// A field ends at a NUL, and other control characters below 0x20 are dropped, as the printer
-// does with a name. Throws PlatformError when the device cannot be read, a line is longer than
-// ArticlesCsvMaxLineLength (the rows before it are filled) or a tax field that begins with a
-// digit 0 to 8 is not a whole number (the rows before it, and that row's cells, are filled).
+// Loads the lines of an article file into columns 0 to 3 of the rows their number fields name
+// (1 to 3000); rows no line names keep what they hold. Returns the number of lines read. A field
+// ends at a NUL, and other control characters below 0x20 are dropped, as the printer does with a
+// name. Throws PlatformError, with no row changed, when the device cannot be read, a line is
+// longer than ArticlesCsvMaxLineLength, a line's number field is empty, no whole number, outside
+// 1 to 3000 or repeats an earlier line's, or a tax field that begins with a digit 0 to 8 is not a
+// whole number; the message names the line.
 int loadArticlesCsv(QIODevice& in, Grid& sgArticles, QChar separator);
 
 // The save and load buttons of the article grid.

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
+#include <map>
 
 #include "link/cp1251.h"
 #include "link/encodings.h"
@@ -136,7 +137,6 @@ TEST_P(ArticlesCsvRoundTrip, SaveThenLoadReproducesColumnsZeroToThree) {
         g.setCell(3, r, r % 10 == 9 ? QString() : TaxLetters()[size_t(r % 9)]);
         g.setCell(4, r, QString::number(r * 2));
     }
-    g.setCell(0, 17, QStringLiteral("x;\"y"));  // even an odd number field comes back
     std::vector<std::array<QString, 4>> saved;
     for (int r = 1; r <= 3000; ++r) {
         saved.push_back({g.cell(0, r), g.cell(1, r), g.cell(2, r), g.cell(3, r)});
@@ -231,13 +231,14 @@ TEST(ArticlesCsvLoad, ANulEndsTheFieldAndNothingBehindItIsSent) {
 INSTANTIATE_TEST_SUITE_P(Locales, ArticlesCsvRoundTrip, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "comma" : "point"; });
 
-TEST(ArticlesCsvLoad, TenLinesChangeColumnsZeroToThreeOfTenRows) {
+TEST(ArticlesCsvLoad, TenLinesChangeColumnsZeroToThreeOfTheRowsTheyName) {
     CsvFixture t;
     auto& g = t.f.w.sgArticles;
-    for (int r = 1; r <= 11; ++r) {
+    for (int r = 1; r <= 111; ++r) {
         g.setCell(4, r, QStringLiteral("9"));
         g.setCell(5, r, QStringLiteral("8,5"));
     }
+    g.setCell(1, 1, QStringLiteral("Prva"));
     g.select(3, 20);
     QByteArray file;
     for (int i = 1; i <= 10; ++i) {
@@ -245,25 +246,179 @@ TEST(ArticlesCsvLoad, TenLinesChangeColumnsZeroToThreeOfTenRows) {
                 QByteArray::number(i) + ",5;\"\xC6\";77;77\r\n";
     }
     t.load(file);
-    for (int r = 1; r <= 10; ++r) {
-        EXPECT_EQ(g.cell(0, r), QString::number(100 + r));
-        EXPECT_EQ(g.cell(1, r), QStringLiteral("N%1").arg(r));
-        EXPECT_EQ(g.cell(2, r), QStringLiteral("%1,5").arg(r));
+    for (int r = 101; r <= 110; ++r) {
+        EXPECT_EQ(g.cell(0, r), QString::number(r));
+        EXPECT_EQ(g.cell(1, r), QStringLiteral("N%1").arg(r - 100));
+        EXPECT_EQ(g.cell(2, r), QStringLiteral("%1,5").arg(r - 100));
         EXPECT_EQ(g.cell(3, r), TaxLetters()[5]);
         EXPECT_EQ(g.cell(4, r), QStringLiteral("9"));
         EXPECT_EQ(g.cell(5, r), QStringLiteral("8,5"));
     }
-    EXPECT_EQ(g.cell(0, 11), QStringLiteral("11"));
-    EXPECT_EQ(g.cell(1, 11), QString());
-    EXPECT_EQ(g.cell(2, 11), QStringLiteral("0,00"));
-    EXPECT_EQ(g.cell(3, 11), TaxLetters()[0]);
+    // The rows no line names keep what they held, the first ten among them.
+    for (const int r : {2, 10, 11, 100, 111}) {
+        EXPECT_EQ(g.cell(0, r), QString::number(r));
+        EXPECT_EQ(g.cell(1, r), QString());
+        EXPECT_EQ(g.cell(2, r), QStringLiteral("0,00"));
+        EXPECT_EQ(g.cell(3, r), TaxLetters()[0]);
+    }
+    EXPECT_EQ(g.cell(1, 1), QStringLiteral("Prva"));
     EXPECT_EQ(g.selectedRow(), 1);
     EXPECT_EQ(g.selectedCol(), 1);
-    EXPECT_EQ(t.f.w.edtArticleName.text(), QStringLiteral("N1"));
-    EXPECT_EQ(t.f.w.edtAPrice.text(), QStringLiteral("1,5"));
-    EXPECT_EQ(t.f.w.cbATG.index(), 5);
+    EXPECT_EQ(t.f.w.edtArticleName.text(), QStringLiteral("Prva"));
+    EXPECT_EQ(t.f.w.edtAPrice.text(), QStringLiteral("0,00"));
+    EXPECT_EQ(t.f.w.cbATG.index(), 0);
     ASSERT_EQ(t.f.dialogs.boxes.size(), 1u);
     EXPECT_EQ(t.f.dialogs.boxes[0].text, Loaded);
+}
+
+// Rows 1 to 3000 filled with texts of their own, so that any row a load changes shows.
+void markRows(Grid& g) {
+    for (int r = 1; r <= 3000; ++r) {
+        g.setCell(1, r, QStringLiteral("staro %1").arg(r));
+        g.setCell(2, r, QStringLiteral("%1,25").arg(r));
+        g.setCell(3, r, TaxLetters()[size_t(r % 9)]);
+        g.setCell(4, r, QStringLiteral("s%1").arg(r));
+        g.setCell(5, r, QStringLiteral("a%1").arg(r));
+    }
+}
+
+// Columns 0 to 5 of a row as markRows leaves it.
+QStringList markedRow(int r) {
+    return {QString::number(r),
+            QStringLiteral("staro %1").arg(r),
+            QStringLiteral("%1,25").arg(r),
+            TaxLetters()[size_t(r % 9)],
+            QStringLiteral("s%1").arg(r),
+            QStringLiteral("a%1").arg(r)};
+}
+
+QStringList rowOf(const Grid& g, int r) {
+    QStringList cells;
+    for (int c = 0; c <= 5; ++c) {
+        cells << g.cell(c, r);
+    }
+    return cells;
+}
+
+// A file of `count` lines numbered 1 to count, as the window saves them.
+QByteArray numberedLines(int count) {
+    QByteArray file;
+    for (int n = 1; n <= count; ++n) {
+        file += QByteArray::number(n) + ";\"L" + QByteArray::number(n) + "\";1,00;\"\xC0\";0;0\r\n";
+    }
+    return file;
+}
+
+// The window's own file: every row of a grid holding its own texts, saved by the save button.
+QByteArray windowsOwnFile() {
+    FormFixture source;
+    auto& g = source.w.sgArticles;
+    for (int r = 1; r <= 3000; ++r) {
+        g.setCell(1, r, QStringLiteral("Artikal \"%1\";").arg(r));
+        g.setCell(2, r, QStringLiteral("%1,5").arg(r));
+        g.setCell(3, r, TaxLetters()[size_t((r * 7) % 9)]);
+        g.setCell(4, r, QStringLiteral("%1").arg(r * 3));
+    }
+    return articlesCsvBytes(g, QLatin1Char(';'));
+}
+
+TEST(ArticlesCsvLoad, EachLineGoesToTheRowItsNumberNames) {
+    const QString A = TaxLetters()[0], Dj = TaxLetters()[3], Zh = TaxLetters()[5];
+    struct Case {
+        const char* what;
+        QByteArray file;
+        // The rows the file names, columns 0 to 3; every other row keeps what it held.
+        std::map<int, QStringList> rows;
+    };
+    std::map<int, QStringList> everyRow;
+    for (int r = 1; r <= 3000; ++r) {
+        everyRow[r] = {QString::number(r), QStringLiteral("Artikal \"%1\";").arg(r),
+                       QStringLiteral("%1,5").arg(r), TaxLetters()[size_t((r * 7) % 9)]};
+    }
+    const Case cases[] = {
+        {"the window's own file", windowsOwnFile(), everyRow},
+        {"articles 100 and 101 only",
+         "100;\"Sto\";1,5;\"\xC6\";7;7\r\n101;\"Sto jedan\";2;3\r\n",
+         {{100, {"100", "Sto", "1,5", Zh}}, {101, {"101", "Sto jedan", "2", Dj}}}},
+        {"numbers out of order",
+         "3000;\"Z\";9;0\r\n1;\"A\";1;\"\xC6\"\r\n57;\"M\";5,75;\"\"\r\n2;\"B\";2;3",
+         {{3000, {"3000", "Z", "9", A}},
+          {1, {"1", "A", "1", Zh}},
+          {57, {"57", "M", "5,75", ""}},
+          {2, {"2", "B", "2", Dj}}}},
+        {"numbers with blanks, zeros, quotes or a plus",
+         " 7 ;\"razmak\";1;0\r\n0012;\"nule\";1;0\r\n\"9\";\"navodnici\";1;0\r\n+5;\"plus\";1;0",
+         {{7, {"7", "razmak", "1", A}},
+          {12, {"12", "nule", "1", A}},
+          {9, {"9", "navodnici", "1", A}},
+          {5, {"5", "plus", "1", A}}}},
+        {"an empty file", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CsvFixture t;
+        auto& g = t.f.w.sgArticles;
+        markRows(g);
+        t.load(c.file);
+        ASSERT_TRUE(t.f.dialogs.errors.empty()) << t.f.dialogs.errors[0].toStdString();
+        ASSERT_EQ(t.f.dialogs.boxes.size(), 1u);
+        EXPECT_EQ(t.f.dialogs.boxes[0].text, Loaded);
+        for (int r = 1; r <= 3000; ++r) {
+            const auto named = c.rows.find(r);
+            QStringList expected = markedRow(r);
+            if (named != c.rows.end()) {
+                expected = named->second + expected.mid(4);
+            }
+            ASSERT_EQ(rowOf(g, r), expected) << "row " << r;
+        }
+    }
+}
+
+TEST(ArticlesCsvLoad, ALineThatNamesNoFreeArticleRefusesTheWholeFile) {
+    struct Case {
+        QByteArray file;
+        QString error;
+    };
+    const QByteArray good = "1;\"A\";1;0\r\n2;\"B\";2;1\r\n";
+    const Case cases[] = {
+        {good + "12;\"C\";1;0\r\n5;\"D\";1;0\r\n12;\"E\";1;0\r\n",
+         "Red 5 fajla: broj artikla 12 se ponavlja (red 3)."},
+        {"5;\"A\";1;0\r\n005;\"B\";1;0\r\n", "Red 2 fajla: broj artikla 5 se ponavlja (red 1)."},
+        {good + "0;\"C\";1;0\r\n", "Red 3 fajla: broj artikla 0 nije od 1 do 3000."},
+        {good + "3001;\"C\";1;0\r\n", "Red 3 fajla: broj artikla 3001 nije od 1 do 3000."},
+        {"-4;\"C\";1;0\r\n", "Red 1 fajla: broj artikla -4 nije od 1 do 3000."},
+        {"99999999999;\"C\";1;0", "Red 1 fajla: broj artikla 99999999999 nije od 1 do 3000."},
+        {good + ";\"bez broja\";1;0\r\n", "Red 3 fajla: nema broja artikla."},
+        {good + "\"\";\"bez broja\";1;0\r\n", "Red 3 fajla: nema broja artikla."},
+        {"1;\"A\";1;0\r\n\r\n3;\"C\";1;0\r\n", "Red 2 fajla: nema broja artikla."},
+        {good + "   ;\"x\"\r\n", "Red 3 fajla: nema broja artikla."},
+        {good + "1.5;\"C\";1;0\r\n", "Red 3 fajla: broj artikla \"1.5\" nije ceo broj."},
+        {good + "12a;\"C\";1;0\r\n", "Red 3 fajla: broj artikla \"12a\" nije ceo broj."},
+        {"Broj;Naziv;Cena;Stopa\r\n" + good, "Red 1 fajla: broj artikla \"Broj\" nije ceo broj."},
+        // Past the 3000th line every number is taken or outside the articles.
+        {numberedLines(3005), "Red 3001 fajla: broj artikla 3001 nije od 1 do 3000."},
+        {numberedLines(3000) + "1;\"L1\";1,00;0\r\n",
+         "Red 3001 fajla: broj artikla 1 se ponavlja (red 1)."},
+        // A tax field that begins with a digit but is no number refuses the file as well.
+        {good + "3;\"C\";3;3a\r\n", "Red 3 fajla: poreska oznaka '3a' nije ispravan ceo broj."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error.toStdString());
+        CsvFixture t;
+        auto& g = t.f.w.sgArticles;
+        markRows(g);
+        g.userSelect(2, 50);
+        t.load(c.file);
+        ASSERT_EQ(t.f.dialogs.errors.size(), 1u);
+        EXPECT_EQ(t.f.dialogs.errors[0], c.error + QStringLiteral(" Nista nije ucitano."));
+        EXPECT_TRUE(t.f.dialogs.boxes.empty());
+        for (int r = 1; r <= 3000; ++r) {
+            ASSERT_EQ(rowOf(g, r), markedRow(r)) << "row " << r;
+        }
+        // The load stopped before showing row 1.
+        EXPECT_EQ(g.selectedRow(), 50);
+        EXPECT_EQ(t.f.w.edtArticleName.text(), QStringLiteral("staro 50"));
+    }
 }
 
 TEST(ArticlesCsvLoad, FieldsShortQuotedOrOddFillTheirCells) {
@@ -291,35 +446,6 @@ TEST(ArticlesCsvLoad, FieldsShortQuotedOrOddFillTheirCells) {
     EXPECT_EQ(g.cell(3, 7), TaxLetters()[8]);
     EXPECT_EQ(g.cell(0, 8), QStringLiteral("8"));
     EXPECT_TRUE(t.f.dialogs.errors.empty());
-}
-
-TEST(ArticlesCsvLoad, TaxFieldStartingWithADigitButNoNumberStopsTheLoad) {
-    CsvFixture t;
-    auto& g = t.f.w.sgArticles;
-    g.select(2, 50);
-    t.load(QByteArray("1;\"A\";1;0\r\n2;\"B\";2;3a\r\n3;\"C\";3;1\r\n"));
-    ASSERT_EQ(t.f.dialogs.errors.size(), 1u);
-    EXPECT_TRUE(t.f.dialogs.errors[0].contains(QStringLiteral("3a")));
-    EXPECT_TRUE(t.f.dialogs.boxes.empty());
-    EXPECT_EQ(g.cell(3, 1), TaxLetters()[0]);
-    EXPECT_EQ(g.cell(1, 2), QStringLiteral("B"));
-    EXPECT_EQ(g.cell(3, 2), QStringLiteral("3a"));
-    EXPECT_EQ(g.cell(1, 3), QString());
-    // The load stopped before showing row 1.
-    EXPECT_EQ(g.selectedRow(), 50);
-    EXPECT_EQ(t.f.w.edtArticleName.text(), QString());
-}
-
-TEST(ArticlesCsvLoad, LinesAfterThe3000thAreNotRead) {
-    CsvFixture t;
-    QByteArray file;
-    for (int i = 1; i <= 3005; ++i) {
-        file += QByteArray::number(i) + ";\"L" + QByteArray::number(i) + "\";1;0\r\n";
-    }
-    t.load(file);
-    EXPECT_EQ(t.f.w.sgArticles.cell(1, 3000), QStringLiteral("L3000"));
-    EXPECT_TRUE(t.f.dialogs.errors.empty());
-    ASSERT_EQ(t.f.dialogs.boxes.size(), 1u);
 }
 
 TEST(ArticlesCsvLoad, CancelledOrFailedLoad) {
@@ -386,8 +512,8 @@ TEST(ArticlesCsvLoad, ALineLongerThanAnyArticleLineStopsTheLoadWithoutReadingOn)
         CsvFixture t;
         auto& g = t.f.w.sgArticles;
         t.load(good + c.third);
-        EXPECT_EQ(g.cell(1, 2), QStringLiteral("B"));
         if (!c.refused) {
+            EXPECT_EQ(g.cell(1, 2), QStringLiteral("B"));
             EXPECT_EQ(g.cell(1, 3).size(), ArticlesCsvMaxLineLength - 8);
             EXPECT_TRUE(t.f.dialogs.errors.empty());
             continue;
@@ -395,10 +521,13 @@ TEST(ArticlesCsvLoad, ALineLongerThanAnyArticleLineStopsTheLoadWithoutReadingOn)
         ASSERT_EQ(t.f.dialogs.errors.size(), 1u);
         EXPECT_EQ(t.f.dialogs.errors[0],
                   QStringLiteral("Red 3 fajla ima vise od 512 znakova, a red sa artiklom je mnogo "
-                                 "kraci. Ucitavanje je prekinuto na tom redu."));
+                                 "kraci. Nista nije ucitano."));
         EXPECT_TRUE(t.f.dialogs.boxes.empty());
-        EXPECT_EQ(g.cell(0, 3), QStringLiteral("3"));
-        EXPECT_EQ(g.cell(1, 3), QString());
+        // No row changes, not even those of the lines before it.
+        for (const int r : {1, 2, 3}) {
+            EXPECT_EQ(g.cell(0, r), QString::number(r));
+            EXPECT_EQ(g.cell(1, r), QString());
+        }
 
         // The read stops right behind the bound.
         QFile file(t.path("in.csv"));
@@ -416,7 +545,7 @@ TEST(ArticlesCsvLoad, ALineEndSplitBetweenReadsIsOneLineEnd) {
     for (const char* end : {"\r\n", "\r", "\n"}) {
         CsvFixture t;
         auto& g = t.f.w.sgArticles;
-        t.load(longest + end + longest + end + "3;\"C\";3;0" + end + "4;\"D\";4;0");
+        t.load(longest + end + "2" + longest.mid(1) + end + "3;\"C\";3;0" + end + "4;\"D\";4;0");
         EXPECT_TRUE(t.f.dialogs.errors.empty()) << end;
         EXPECT_EQ(g.cell(1, 2).size(), ArticlesCsvMaxLineLength - 8) << end;
         EXPECT_EQ(g.cell(1, 3), QStringLiteral("C")) << end;
