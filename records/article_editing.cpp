@@ -110,9 +110,12 @@ void ArticleEditing::sgArticlesSetEditText(int col, int row) {
     }
 }
 
+// The fields go back into the row they were taken from, even when another row became current
+// since (the end of a write selects row 1 and leaves the fields as they were); that row becomes
+// the current one, so the change is in view.
 void ArticleEditing::BtnACorClick() {
     MainWindowState& w = c_.w;
-    const int row = w.sgArticles.selectedRow();
+    const int row = w.articleEditorRow;
     const auto price = correctedPriceText(w.edtAPrice.text(), c_.regional.decimalSeparator());
     if (!price) {
         c_.dialogs.messageBox(ErrorCaption, BadPriceText);
@@ -125,6 +128,7 @@ void ArticleEditing::BtnACorClick() {
     const QString letter = index >= 0 && index < static_cast<int>(TaxLetters().size())
                                ? TaxLetters()[static_cast<size_t>(index)]
                                : w.cbATG.text();
+    w.sgArticles.select(w.sgArticles.selectedCol(), row);
     w.sgArticles.setCell(NameColumn, row, w.edtArticleName.text());
     w.sgArticles.setCell(PriceColumn, row, *price);
     w.sgArticles.setCell(TaxColumn, row, letter);

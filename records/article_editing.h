@@ -15,7 +15,7 @@ QString normalizedTaxCell(const QString& edited);
 std::optional<QString> correctedPriceText(const QString& typed, QChar decimalSeparator);
 
 // Editing of the article grid: the name mask, the tax-letter normalisation while typing, the row
-// click and the correction button that copies the editor fields into the current row.
+// click and the correction button that copies the editor fields back into the row they show.
 class ArticleEditing {
   public:
     static constexpr int NameMaskLength = 32;

@@ -82,6 +82,7 @@ std::optional<long long> wholePrice(const QString& text) {
 
 void ShowArticleRow(MainWindowState& w, int row) {
     const Grid& grid = w.sgArticles;
+    w.articleEditorRow = row;
     w.edtArticleName.setText(grid.cell(1, row));
     w.edtAPrice.setText(grid.cell(2, row));
     const int index = TaxLetterIndex(grid.cell(3, row));

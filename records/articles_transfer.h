@@ -17,7 +17,8 @@ inline constexpr int ArticleCount = 3000;
 inline constexpr int ArticleRecordLength = 40;
 inline constexpr int ArticleNameLength = 32;
 
-// Shows row `row` of the article grid in the editor fields above it.
+// Shows row `row` of the article grid in the editor fields above it; "Ispravka" copies them back
+// into that row.
 void ShowArticleRow(MainWindowState& w, int row);
 
 // The price text of a grid cell as hundredths for the device. Nothing when the text is bad data

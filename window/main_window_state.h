@@ -69,6 +69,9 @@ struct MainWindowState {
     EditLine edtAPrice{"edtAPrice"};
     ComboBox cbAStand{"cbAStand"};
     ComboBox cbATG{"cbATG"};
+    // The article row the three editor fields were last filled from (ShowArticleRow): the row
+    // "Ispravka" copies them back into, whichever row is current since.
+    int articleEditorRow = 1;
     Grid sgArticles;
     Button BtnACor{"BtnACor"};
     Button btnAFSave{"btnAFSave"};

@@ -14,16 +14,22 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <array>
+#include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "app/grid_view.h"
 #include "link/cp1251.h"
 #include "link/encodings.h"
+#include "records/articles_transfer.h"
 #include "tests/e2e_support/crlf_lines.h"
 #include "tests/e2e_support/e2e_fixture.h"
+#include "tests/e2e_support/printer_records.h"
+#include "tests/e2e_support/record_views.h"
 #include "tests/e2e_support/status_record.h"
+#include "tests/shell/typing.h"
 
 namespace tarvik::testing {
 namespace {
@@ -192,9 +198,10 @@ class ArticlesE2e : public ::testing::TestWithParam<Locale> {
     QChar separator() const { return GetParam() == Locale::Comma ? QChar(u';') : QChar(u','); }
 
     // The window on the article sheet, the printer's port open and in service mode if asked.
-    std::unique_ptr<E2eFixture> start(bool serviceMode) {
-        auto f = std::make_unique<E2eFixture>(GetParam() == Locale::Comma ? FixedRegional::comma()
-                                                                          : FixedRegional::point());
+    std::unique_ptr<E2eFixture> start(bool serviceMode, const QStringList& simulator = {}) {
+        auto f = std::make_unique<E2eFixture>(
+            GetParam() == Locale::Comma ? FixedRegional::comma() : FixedRegional::point(),
+            simulator);
         if (f->simulator.portName().isEmpty()) {
             ADD_FAILURE() << u8(f->simulator.error());
             return nullptr;
@@ -540,25 +547,27 @@ TEST_P(ArticlesE2e, PrintedListHoldsTheNamedRows) {
           TaxLetters()[8]},
          QStringLiteral("8")},
         {{QStringLiteral("5"), QString(), QString(), QString()}, QString()},
-        {{QStringLiteral("12345"), QStringLiteral("Ђак \"") + s + QStringLiteral("\""),
+        {{QStringLiteral("2999"), QStringLiteral("Ђак \"") + s + QStringLiteral("\""),
           QStringLiteral("3") + d + QStringLiteral("05"), TaxLetters()[7]},
          TaxLetters()[7]},
     };
     QByteArray bytes;
-    std::vector<Article> shown;
     for (const auto& [article, taxField] : lines) {
         bytes += toCp1251(article.number + s + quoted(article.name) + s + article.price + s +
                           taxField + QStringLiteral("\r\n"));
-        shown.push_back(article);
     }
     auto f = start(false);
     ASSERT_TRUE(f);
-    load(*f, writeFile(dir, QStringLiteral("lista.csv"), bytes));
-    // The rows below the file keep the start-up contents, without names.
-    for (int r = static_cast<int>(lines.size()) + 1; r <= Rows; ++r) {
+    // The rows the file does not name keep the start-up contents, without names.
+    std::vector<Article> shown;
+    for (int r = 1; r <= Rows; ++r) {
         shown.push_back({QString::number(r), QString(), f->w.sgArticles.cell(2, r),
                          f->w.sgArticles.cell(3, r)});
     }
+    for (const auto& line : lines) {
+        shown[static_cast<size_t>(line.first.number.toInt() - 1)] = line.first;
+    }
+    load(*f, writeFile(dir, QStringLiteral("lista.csv"), bytes));
     expectGridHolds(*f, shown, "after the load");
 
     for (int print = 1; print <= 2; ++print) {
@@ -568,9 +577,134 @@ TEST_P(ArticlesE2e, PrintedListHoldsTheNamedRows) {
     }
     EXPECT_EQ(f->dialogs.previews.back().rows.size(), 4u);
     EXPECT_EQ(f->dialogs.previews.back().rows[2].name, forty.left(36));
-    EXPECT_EQ(f->dialogs.previews.back().rows[3].number, QStringLiteral("1234"));
+    EXPECT_EQ(f->dialogs.previews.back().rows[3].number, QStringLiteral("2999"));
     EXPECT_EQ(f->dialogs.boxes.size(), 1u) << u8(f->shownBoxes());
     EXPECT_TRUE(f->dialogs.errors.empty()) << u8(f->shownBoxes());
+}
+
+// The printer's records as its state file holds them after a simulator on that file ran;
+// skips the test for another simulator or a real printer, which keep no such file.
+std::optional<PrinterRecords> seededRecords(const QString& state) {
+    SimulatorProcess seed({QStringLiteral("--state"), state});
+    if (!seed.isOwnSimulator()) {
+        return std::nullopt;
+    }
+    seed.stop();
+    QString error;
+    auto records = readPrinterRecords(state, error);
+    EXPECT_TRUE(records) << u8(error);
+    return records;
+}
+
+// Every article of `after` is as in `before` but those of `changed`, whose records (the first 38
+// bytes) are what a write of the name, price and tax index stores; no count of sales changes.
+void expectArticles(const PrinterRecords& before, const PrinterRecords& after,
+                    const std::map<int, QByteArray>& changed) {
+    for (int n = 1; n <= Rows; ++n) {
+        const QByteArray& held = after.articles[size_t(n)];
+        const QByteArray& was = before.articles[size_t(n)];
+        const auto it = changed.find(n);
+        const QByteArray expected =
+            it == changed.end() ? was : it->second + was.mid(PrinterRecords::ArticleBytes);
+        ASSERT_EQ(held.toHex().toStdString(), expected.toHex().toStdString()) << "article " << n;
+    }
+}
+
+// A file naming articles 101 and 100 only (in that order) changes just those two in the printer:
+// the rows it does not name keep what the read brought, and the write gives them back as held.
+TEST_P(ArticlesE2e, SparseFileChangesOnlyTheArticlesItNames) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString state = dir.filePath(QStringLiteral("state.txt"));
+    const auto before = seededRecords(state);
+    if (!before) {
+        GTEST_SKIP() << "needs the project simulator's state file";
+    }
+    const QString d(decimal());
+    const std::vector<Article> sparse{
+        {QStringLiteral("101"), QStringLiteral("Sto jedan \"A\""), QStringLiteral("12") + d + "5",
+         TaxLetters()[5]},
+        {QStringLiteral("100"), QStringLiteral("Сто"), QStringLiteral("0") + d + "99",
+         TaxLetters()[8]},
+    };
+    const QString file = writeArticles(dir, QStringLiteral("retko.csv"), sparse, separator());
+
+    auto f = start(true, {QStringLiteral("--state"), state});
+    ASSERT_TRUE(f);
+    transfer(*f, "btnARead", ReadDoneText);
+    std::vector<Article> expected;
+    for (int r = 1; r <= Rows; ++r) {
+        const Grid& g = f->w.sgArticles;
+        expected.push_back({g.cell(0, r), g.cell(1, r), g.cell(2, r), g.cell(3, r)});
+    }
+    expected[99] = sparse[1];
+    expected[100] = sparse[0];
+    load(*f, file);
+    expectGridHolds(*f, expected, "after the load");
+    transfer(*f, "BtnAWrite", WriteDoneText);
+
+    f->simulator.stop();
+    QString error;
+    const auto after = readPrinterRecords(state, error);
+    ASSERT_TRUE(after) << u8(error);
+    expectArticles(*before, *after,
+                   {{100, articleRecordOf(QStringLiteral("Сто"), 99, 8)},
+                    {101, articleRecordOf(QStringLiteral("Sto jedan \"A\""), 1250, 5)}});
+}
+
+// After a write the first row is the current one again, while the editor fields still show the
+// row clicked before it: "Ispravka" puts them back into that row, never into the first.
+TEST_P(ArticlesE2e, CorrectionAfterAWriteChangesTheRowTheFieldsShow) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString state = dir.filePath(QStringLiteral("state.txt"));
+    const auto before = seededRecords(state);
+    if (!before) {
+        GTEST_SKIP() << "needs the project simulator's state file";
+    }
+    auto f = start(true, {QStringLiteral("--state"), state});
+    ASSERT_TRUE(f);
+    MainWindowState& w = f->w;
+    Grid& grid = w.sgArticles;
+    transfer(*f, "btnARead", ReadDoneText);
+    const QStringList rowOne{grid.cell(1, 1), grid.cell(2, 1), grid.cell(3, 1)};
+    const QStringList rowFive{grid.cell(1, 5), grid.cell(2, 5), grid.cell(3, 5)};
+    ASSERT_NE(rowOne, rowFive) << "the rows must differ for the test to tell them apart";
+
+    clickCell(*f, 2, 5);
+    ASSERT_EQ(grid.selectedRow(), 5);
+    ASSERT_EQ(u8(w.edtArticleName.text()), u8(rowFive[0]));
+    transfer(*f, "BtnAWrite", WriteDoneText);
+    EXPECT_EQ(u8(w.edtArticleName.text()), u8(rowFive[0]));
+
+    auto* nameEdit = qobject_cast<QLineEdit*>(f->window.control(QStringLiteral("edtArticleName")));
+    ASSERT_NE(nameEdit, nullptr);
+    const QString name = QStringLiteral("Ispravljen peti");
+    nameEdit->selectAll();
+    typeText(nameEdit, name);
+    ASSERT_EQ(u8(w.edtArticleName.text()), u8(name));
+    ASSERT_TRUE(f->clickAndWait(QStringLiteral("BtnACor")));
+    EXPECT_TRUE(f->dialogs.boxes.empty()) << u8(f->shownBoxes());
+    EXPECT_EQ(u8(grid.cell(1, 5)), u8(name));
+    // The price is stored in its shortest form, the same amount.
+    EXPECT_EQ(articlePriceHundredths(grid.cell(2, 5), decimal()),
+              articlePriceHundredths(rowFive[1], decimal()));
+    EXPECT_EQ(grid.cell(3, 5), rowFive[2]);
+    EXPECT_EQ((QStringList{grid.cell(1, 1), grid.cell(2, 1), grid.cell(3, 1)}), rowOne);
+    EXPECT_EQ(grid.selectedRow(), 5) << "the row changed is the current one";
+    expectViewShows(*f, 5);
+
+    // Written again, the printer holds the corrected fifth article and the first as it was.
+    transfer(*f, "BtnAWrite", WriteDoneText);
+    f->simulator.stop();
+    QString error;
+    const auto after = readPrinterRecords(state, error);
+    ASSERT_TRUE(after) << u8(error);
+    const QByteArray& fifth = before->articles[5];
+    QByteArray corrected = articleRecordOf(name, 0, 0);
+    corrected.replace(32, PrinterRecords::ArticleBytes - 32,
+                      fifth.mid(32, PrinterRecords::ArticleBytes - 32));
+    expectArticles(*before, *after, {{5, corrected}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Articles, ArticlesE2e, ::testing::Values(Locale::Comma, Locale::Point),

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "link/cp1251.h"
 #include "link/encodings.h"
 #include "link/messages.h"
+#include "records/articles_transfer.h"
 #include "tests/support/form_fixture.h"
 
 namespace tarvik::testing {
@@ -130,6 +132,63 @@ INSTANTIATE_TEST_SUITE_P(
         CorrectionCase{"point", "12.345", std::nullopt},
         CorrectionCase{"point", "-1", std::nullopt}),
     [](const auto& info) { return std::string(info.param.locale) + std::to_string(info.index); });
+
+// "Ispravka" copies the fields into the row they were taken from, also when another row became
+// current since without being shown (the end of an article write selects row 1); that row
+// becomes current again. A row shown since, by a click, a read's end or a load, takes them.
+TEST(ArticlesEditing, CorrectionGoesToTheRowTheFieldsShow) {
+    struct Case {
+        const char* what;
+        std::function<void(FormFixture&)> after;  // what happens after row 5 was clicked
+        int changed;
+    };
+    const Case cases[] = {
+        {"the current row moves without showing it",
+         [](FormFixture& f) { f.w.sgArticles.select(1, 1); }, 5},
+        {"nothing happens", [](FormFixture&) {}, 5},
+        {"another row is clicked", [](FormFixture& f) { f.w.sgArticles.userSelect(2, 9); }, 9},
+        {"row 1 is shown",
+         [](FormFixture& f) {
+             f.w.sgArticles.select(1, 1);
+             ShowArticleRow(f.w, 1);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormFixture f;
+        auto& g = f.w.sgArticles;
+        for (const int r : {1, 5, 9}) {
+            g.setCell(1, r, QStringLiteral("Red %1").arg(r));
+            g.setCell(2, r, QStringLiteral("%1,5").arg(r));
+            g.setCell(3, r, TaxLetters()[size_t(r % 9)]);
+        }
+        g.userSelect(2, 5);
+        c.after(f);
+        const QStringList shown{f.w.edtArticleName.text(), f.w.edtAPrice.text()};
+        const QStringList before[] = {{g.cell(1, 1), g.cell(2, 1), g.cell(3, 1)},
+                                      {g.cell(1, 5), g.cell(2, 5), g.cell(3, 5)},
+                                      {g.cell(1, 9), g.cell(2, 9), g.cell(3, 9)}};
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("Red %1").arg(c.changed),
+                                      QStringLiteral("%1,5").arg(c.changed)}));
+        f.w.edtArticleName.userEdit(QStringLiteral("Ispravljeno"));
+        f.w.BtnACor.click();
+        EXPECT_TRUE(f.dialogs.boxes.empty());
+        const int rows[] = {1, 5, 9};
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            const int r = rows[i];
+            const QStringList now{g.cell(1, r), g.cell(2, r), g.cell(3, r)};
+            if (r == c.changed) {
+                EXPECT_EQ(now,
+                          (QStringList{QStringLiteral("Ispravljeno"), before[i][1], before[i][2]}))
+                    << "row " << r;
+            } else {
+                EXPECT_EQ(now, before[i]) << "row " << r;
+            }
+        }
+        EXPECT_EQ(g.selectedRow(), c.changed);
+    }
+}
 
 TEST(ArticlesEditing, CorrectionPriceWithTheMarkThatIsNoNumberIsReported) {
     FormFixture f;
