@@ -354,9 +354,9 @@ std::vector<Step> commandSteps(const Command& command) {
             steps.push_back(readStep(part));
         }
         steps.back().after = [path = command.path](PrinterJob& job) {
-            QJsonObject profile = printerProfile(job.form(), AllParts);
+            const QJsonObject profile = printerProfile(job.form(), AllParts);
             // What a restore cannot give back as the printer holds it is said at once.
-            for (const QString& note : makeRestorable(profile)) {
+            for (const QString& note : restoreNotes(profile)) {
                 job.note(note);
             }
             writeProfile(path, profile);

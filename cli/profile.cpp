@@ -102,7 +102,8 @@ void setCompany(const QJsonObject& p, MainWindowState& w) {
     Grid& g = w.names;
     for (int r = 1; r <= CompanyLines::LineCount; ++r) {
         const QJsonObject line = lines[r - 1].toObject();
-        g.setCell(1, r, line.value(QStringLiteral("text")).toString());
+        // A value held as bytes is sent by the record itself (holdForWrite).
+        g.setCell(1, r, controlText(line.value(QStringLiteral("text"))));
         int c = 2;
         for (const char* flag : {"centred", "bold", "footer", "print"}) {
             g.setCell(c++, r, line.value(QLatin1String(flag)).toBool() ? One : Zero);
@@ -163,7 +164,7 @@ void setArticles(const QJsonObject& p, MainWindowState& w, QChar dec) {
     for (int r = 1; r <= ArticleCount; ++r) {
         const QJsonObject row = rows[r - 1].toObject();
         const auto price = pointHundredths(row.value(QStringLiteral("price")).toString());
-        g.setCell(1, r, row.value(QStringLiteral("name")).toString());
+        g.setCell(1, r, controlText(row.value(QStringLiteral("name"))));
         g.setCell(2, r, AmountText(price.value_or(0), dec));
         g.setCell(3, r, row.value(QStringLiteral("tax")).toString());
     }

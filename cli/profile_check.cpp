@@ -164,10 +164,15 @@ class Checker {
 void checkCompany(Checker& c, const QJsonValue& part) {
     c.eachRow(part, QStringLiteral("company"), CompanyLines::LineCount, CompanyKeys, "line",
               [&c](const QJsonObject& line, const QString& row) {
-                  c.text(line, "text", row, CompanyTextBytes);
-                  for (const char* flag : {"centred", "bold", "footer", "print"}) {
-                      c.flag(line, flag, row);
+                  if (!c.heldBytes(line, "text", row, CompanyTextBytes, true)) {
+                      c.text(line, "text", row, CompanyTextBytes);
                   }
+                  for (const char* flag : {"centred", "bold", "footer"}) {
+                      if (!c.heldBytes(line, flag, row, 1)) {
+                          c.flag(line, flag, row);
+                      }
+                  }
+                  c.flag(line, "print", row);
               });
 }
 
@@ -177,7 +182,9 @@ void checkLogo(Checker& c, const QJsonValue& part) {
     if (!logo) {
         return;
     }
-    c.flag(*logo, "print", where);
+    if (!c.heldBytes(*logo, "print", where, 1)) {
+        c.flag(*logo, "print", where);
+    }
     const QString dotsWhere = member(where, QStringLiteral("dots"));
     const auto dots = c.rows(logo->value(QStringLiteral("dots")), dotsWhere, LogoRows);
     for (qsizetype r = 1; dots && c.ok() && r <= dots->size(); ++r) {
@@ -238,19 +245,23 @@ void checkArticles(Checker& c, const QJsonValue& part) {
     const auto& letters = TaxLetters();
     c.eachRow(part, QStringLiteral("articles"), ArticleCount, ArticleKeys, "number",
               [&](const QJsonObject& article, const QString& row) {
-                  c.text(article, "name", row, ArticleNameLength);
+                  if (!c.heldBytes(article, "name", row, ArticleNameLength, true)) {
+                      c.text(article, "name", row, ArticleNameLength);
+                  }
                   const QJsonValue priceValue = article.value(QStringLiteral("price"));
                   const auto price = pointHundredths(priceValue.toString());
                   if (c.ok() && (!priceValue.isString() || !price || *price > 0xFFFFFFFFULL)) {
                       c.fail(member(row, QStringLiteral("price")),
                              QStringLiteral("ocekuje se cena kao tekst sa tackom (\"120.50\")"));
                   }
-                  // An empty letter is what the printer shows for a tax index past the nine.
+                  // A tax index past the nine letters is held bytes; an older backup kept it
+                  // as an empty letter.
                   const QJsonValue taxValue = article.value(QStringLiteral("tax"));
                   const QString tax = taxValue.toString();
-                  if (c.ok() && (!taxValue.isString() ||
-                                 (!tax.isEmpty() && std::find(letters.begin(), letters.end(),
-                                                              tax) == letters.end()))) {
+                  if (!c.heldBytes(article, "tax", row, 1) && c.ok() &&
+                      (!taxValue.isString() ||
+                       (!tax.isEmpty() &&
+                        std::find(letters.begin(), letters.end(), tax) == letters.end()))) {
                       c.fail(member(row, QStringLiteral("tax")),
                              QStringLiteral("nepoznata poreska stopa %1").arg(jsonText(taxValue)));
                   }

@@ -2,6 +2,8 @@
 
 #include <QDate>
 #include <QJsonArray>
+#include <functional>
+#include <span>
 
 #include "cli/profile.h"
 #include "cli/profile_values.h"
@@ -72,6 +74,21 @@ QJsonValue passwordField(const QByteArray& b) {
     return again == b ? QJsonValue(digits) : heldBytesValue(b);
 }
 
+// The logo's flag: 0xCC prints, 0x33 does not.
+QJsonValue logoFlagField(const QByteArray& b) {
+    const uint8_t flag = byteAt(b, 0);
+    if (flag == LogoRecord::FlagPrinted || flag == LogoRecord::FlagNotPrinted) {
+        return flag == LogoRecord::FlagPrinted;
+    }
+    return heldBytesValue(b);
+}
+
+// An article's tax index, 0 to 8 for the nine letters.
+QJsonValue letterField(const QByteArray& b) {
+    const uint8_t index = byteAt(b, 0);
+    return index < TaxLetters().size() ? QJsonValue(TaxLetters()[index]) : heldBytesValue(b);
+}
+
 using Decode = QJsonValue (*)(const QByteArray&);
 
 struct Field {
@@ -93,9 +110,47 @@ const Field TaxFields[] = {
     {"time", TaxRates::TimeOffset, 2, false, timeField},
 };
 
+const Field LogoFields[] = {{"print", 0, 1, false, logoFlagField}};
+
+// A company line's record: the text at offset 1, then the centred, bold and footer bytes.
+const Field CompanyFields[] = {
+    {"text", 1, CompanyTextBytes, true, textField},
+    {"centred", 34, 1, false, flagField},
+    {"bold", 35, 1, false, flagField},
+    {"footer", 36, 1, false, flagField},
+};
+
+// An article's record: the number, the name at offset 2, a zero, the tax index, the price.
+const Field ArticleFields[] = {
+    {"name", 2, ArticleNameLength, true, textField},
+    {"tax", 35, 1, false, letterField},
+};
+
 const Field ConductorFields[] = {
     {"name", Conductors::NameOffset, Conductors::NameBytes, true, nameField},
     {"password", Conductors::PasswordOffset, 4, false, passwordField},
+};
+
+// A part of rows, one record each, and where the form keeps their bytes.
+struct RowPart {
+    Part part;
+    int rows;
+    int recordBytes;
+    std::span<const Field> fields;
+    const QByteArray& (*held)(const MainForm&, int);
+    void (*hold)(MainForm&, int, HeldFields);
+};
+
+const RowPart RowParts[] = {
+    {Company, CompanyLines::LineCount, CompanyLines::HeldRecordBytes, CompanyFields,
+     [](const MainForm& f, int n) -> const QByteArray& { return f.companyLines.heldRecord(n); },
+     [](MainForm& f, int n, HeldFields h) { f.companyLines.holdOnWrite(n, std::move(h)); }},
+    {Articles, ArticleCount, ArticleRecordLength, ArticleFields,
+     [](const MainForm& f, int n) -> const QByteArray& { return f.articlesTransfer.heldRecord(n); },
+     [](MainForm& f, int n, HeldFields h) { f.articlesTransfer.holdOnWrite(n, std::move(h)); }},
+    {Conductors, Conductors::ConductorCount, Conductors::RecordBytes, ConductorFields,
+     [](const MainForm& f, int n) -> const QByteArray& { return f.conductors.heldRecord(n); },
+     [](MainForm& f, int n, HeldFields h) { f.conductors.holdOnWrite(n, std::move(h)); }},
 };
 
 QByteArray fieldBytes(const QByteArray& record, const Field& f) {
@@ -126,93 +181,124 @@ void canonicalFields(QJsonObject& object, std::span<const Field> fields) {
     }
 }
 
-void holdFields(const QJsonObject& object, std::span<const Field> fields, HeldFields& held) {
+HeldFields heldFields(const QJsonObject& object, std::span<const Field> fields) {
+    HeldFields held;
     for (const Field& f : fields) {
         if (const auto bytes = heldBytesOf(object.value(QLatin1String(f.key)))) {
             held.put(f.offset, sentBytes(*bytes, f));
         }
     }
+    return held;
 }
 
-const QString TaxKey = QStringLiteral("tax");
+// Runs `edit` on each row of the part the profile holds.
+void editRows(QJsonObject& profile, const RowPart& part,
+              const std::function<void(QJsonObject&, int)>& edit) {
+    const QString key = partName(part.part);
+    if (!profile.contains(key)) {
+        return;
+    }
+    QJsonArray rows = profile.value(key).toArray();
+    for (int n = 1; n <= part.rows && n <= rows.size(); ++n) {
+        QJsonObject row = rows[n - 1].toObject();
+        edit(row, n);
+        rows[n - 1] = row;
+    }
+    profile.insert(key, rows);
+}
+
+void editObject(QJsonObject& profile, Part part, const std::function<void(QJsonObject&)>& edit) {
+    const QString key = partName(part);
+    if (profile.contains(key)) {
+        QJsonObject object = profile.value(key).toObject();
+        edit(object);
+        profile.insert(key, object);
+    }
+}
+
 const QString RatesKey = QStringLiteral("rates");
-const QString ConductorsKey = QStringLiteral("conductors");
 const QString PasswordKey = QStringLiteral("password");
 
 }  // namespace
 
 void putHeldValues(QJsonObject& profile, const MainForm& form, unsigned parts) {
     const QByteArray& tax = form.taxRates.heldRecord();
-    if ((parts & Tax) && profile.contains(TaxKey) && tax.size() == TaxRates::RecordBytes) {
-        QJsonObject object = profile.value(TaxKey).toObject();
-        QJsonArray rates;
-        for (int i = 0; i < TaxRates::RateCount; ++i) {
-            rates.append(rateField(tax.mid(RateBytes * i, RateBytes)));
-        }
-        object.insert(RatesKey, rates);
-        putFields(object, tax, TaxFields);
-        profile.insert(TaxKey, object);
-    }
-    if ((parts & Conductors) && profile.contains(ConductorsKey)) {
-        QJsonArray rows = profile.value(ConductorsKey).toArray();
-        for (int n = 1; n <= Conductors::ConductorCount && n <= rows.size(); ++n) {
-            const QByteArray& record = form.conductors.heldRecord(n);
-            if (record.size() == Conductors::RecordBytes) {
-                QJsonObject row = rows[n - 1].toObject();
-                putFields(row, record, ConductorFields);
-                rows[n - 1] = row;
+    if ((parts & Tax) && tax.size() == TaxRates::RecordBytes) {
+        editObject(profile, Tax, [&tax](QJsonObject& object) {
+            QJsonArray rates;
+            for (int i = 0; i < TaxRates::RateCount; ++i) {
+                rates.append(rateField(tax.mid(RateBytes * i, RateBytes)));
             }
+            object.insert(RatesKey, rates);
+            putFields(object, tax, TaxFields);
+        });
+    }
+    if (const auto flag = form.logo.heldFlag(); (parts & Logo) && flag) {
+        editObject(profile, Logo, [flag](QJsonObject& object) {
+            putFields(object, QByteArray(1, static_cast<char>(*flag)), LogoFields);
+        });
+    }
+    for (const RowPart& part : RowParts) {
+        if (!(parts & part.part)) {
+            continue;
         }
-        profile.insert(ConductorsKey, rows);
+        editRows(profile, part, [&](QJsonObject& row, int n) {
+            const QByteArray& record = part.held(form, n);
+            // A company line with no text is no line the read fills: it stays empty.
+            const bool filled = part.part != Company || byteAt(record, 1) != 0;
+            if (record.size() == part.recordBytes && filled) {
+                putFields(row, record, part.fields);
+            }
+        });
     }
 }
 
 void canonicalHeldValues(QJsonObject& profile, unsigned parts) {
-    if ((parts & Tax) && profile.contains(TaxKey)) {
-        QJsonObject object = profile.value(TaxKey).toObject();
-        QJsonArray rates = object.value(RatesKey).toArray();
-        for (qsizetype i = 0; i < rates.size(); ++i) {
-            if (const auto bytes = heldBytesOf(rates[i])) {
-                rates[i] = rateField(*bytes);
+    if (parts & Tax) {
+        editObject(profile, Tax, [](QJsonObject& object) {
+            QJsonArray rates = object.value(RatesKey).toArray();
+            for (qsizetype i = 0; i < rates.size(); ++i) {
+                if (const auto bytes = heldBytesOf(rates[i])) {
+                    rates[i] = rateField(*bytes);
+                }
             }
-        }
-        object.insert(RatesKey, rates);
-        canonicalFields(object, TaxFields);
-        profile.insert(TaxKey, object);
+            object.insert(RatesKey, rates);
+            canonicalFields(object, TaxFields);
+        });
     }
-    if ((parts & Conductors) && profile.contains(ConductorsKey)) {
-        QJsonArray rows = profile.value(ConductorsKey).toArray();
-        for (qsizetype r = 0; r < rows.size(); ++r) {
-            QJsonObject row = rows[r].toObject();
-            canonicalFields(row, ConductorFields);
-            rows[r] = row;
+    if (parts & Logo) {
+        editObject(profile, Logo, [](QJsonObject& object) { canonicalFields(object, LogoFields); });
+    }
+    for (const RowPart& part : RowParts) {
+        if (parts & part.part) {
+            editRows(profile, part,
+                     [&part](QJsonObject& row, int) { canonicalFields(row, part.fields); });
         }
-        profile.insert(ConductorsKey, rows);
     }
 }
 
 void holdForWrite(const QJsonObject& profile, MainForm& form, unsigned parts) {
     if (parts & Tax) {
-        const QJsonObject object = profile.value(TaxKey).toObject();
-        HeldFields held;
-        holdFields(object, TaxFields, held);
-        form.taxRates.holdOnWrite(std::move(held));
+        form.taxRates.holdOnWrite(heldFields(profile.value(partName(Tax)).toObject(), TaxFields));
     }
-    if (parts & Conductors) {
-        const QJsonArray rows = profile.value(ConductorsKey).toArray();
-        for (int n = 1; n <= Conductors::ConductorCount; ++n) {
+    for (const RowPart& part : RowParts) {
+        if (!(parts & part.part)) {
+            continue;
+        }
+        const QJsonArray rows = profile.value(partName(part.part)).toArray();
+        for (int n = 1; n <= part.rows; ++n) {
             const QJsonObject row = n <= rows.size() ? rows[n - 1].toObject() : QJsonObject();
-            HeldFields held;
-            holdFields(row, ConductorFields, held);
+            HeldFields held = heldFields(row, part.fields);
             // A password of 1 to 3 digits breaks the edits' rule: its block goes as held.
             const QJsonValue password = row.value(PasswordKey);
-            if (password.isString() && !Conductors::passwordValid(password.toString())) {
+            if (part.part == Conductors && password.isString() &&
+                !Conductors::passwordValid(password.toString())) {
                 const DigitBlock block = DigitsToBlock(password.toString());
                 held.put(Conductors::PasswordOffset,
                          QByteArray(reinterpret_cast<const char*>(block.data()),
                                     static_cast<qsizetype>(block.size())));
             }
-            form.conductors.holdOnWrite(n, std::move(held));
+            part.hold(form, n, std::move(held));
         }
     }
 }

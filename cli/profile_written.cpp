@@ -45,11 +45,23 @@ void note(QStringList* notes, const QString& where, const QString& what) {
 }
 
 // A line is sent with its text only when it is printed; an empty or unprinted line goes out
-// as zeros, and the printer shows it as empty without attributes.
+// as zeros, and the printer shows it as empty without attributes. A text held as bytes is sent
+// as its bytes, the first 32 of them.
 void writtenCompany(QJsonObject& p, QStringList* notes) {
     editRows(p, QStringLiteral("company"), [notes](QJsonObject& line, const QString& where) {
-        const QString text = line.value(QStringLiteral("text")).toString();
-        if (!line.value(QStringLiteral("print")).toBool() || text.isEmpty()) {
+        const QJsonValue textValue = line.value(QStringLiteral("text"));
+        const QString text = textValue.toString();
+        if (const auto bytes = heldBytesOf(textValue);
+            bytes && bytes->size() > CompanyLines::MaxTextBytes) {
+            line.insert(QStringLiteral("text"),
+                        heldBytesValue(bytes->left(CompanyLines::MaxTextBytes)));
+            note(notes, where + QStringLiteral(".text"),
+                 QStringLiteral("upis salje prvih %1 od %2 bajta")
+                     .arg(CompanyLines::MaxTextBytes)
+                     .arg(bytes->size()));
+        }
+        if (!line.value(QStringLiteral("print")).toBool() ||
+            (text.isEmpty() && !isHeldBytes(textValue))) {
             for (const char* flag : {"centred", "bold", "footer", "print"}) {
                 line.insert(QLatin1String(flag), false);
             }
@@ -67,8 +79,17 @@ void writtenCompany(QJsonObject& p, QStringList* notes) {
     });
 }
 
-void writtenLogo(QJsonObject& p) {
-    editObject(p, QStringLiteral("logo"), [](QJsonObject& logo, const QString&) {
+// The printer refuses a flag other than 0xCC and 0x33: such a flag it holds (it does not print
+// with it) is sent as 0x33.
+void writtenLogo(QJsonObject& p, QStringList* notes) {
+    editObject(p, QStringLiteral("logo"), [notes](QJsonObject& logo, const QString& where) {
+        const QJsonValue print = logo.value(QStringLiteral("print"));
+        if (isHeldBytes(print)) {
+            note(notes, where + QStringLiteral(".print"),
+                 QStringLiteral("upis salje false umesto %1 (kasa ne prima drugu oznaku)")
+                     .arg(jsonText(print)));
+            logo.insert(QStringLiteral("print"), false);
+        }
         QJsonArray dots = logo.value(QStringLiteral("dots")).toArray();
         for (qsizetype r = 0; r < dots.size(); ++r) {
             dots[r] = dots[r].toString().toLower();
@@ -101,43 +122,31 @@ void writtenArticles(QJsonObject& p, QStringList* notes) {
     editRows(p, QStringLiteral("articles"), [notes](QJsonObject& article, const QString& where) {
         const QString price = article.value(QStringLiteral("price")).toString();
         article.insert(QStringLiteral("price"), pointText(pointHundredths(price).value_or(0)));
-        // A cell without a letter is sent as the first one.
-        if (article.value(QStringLiteral("tax")).toString().isEmpty()) {
+        // A tax index past the nine letters (which the printer refuses), or a cell without a
+        // letter, is sent as the first letter.
+        const QJsonValue tax = article.value(QStringLiteral("tax"));
+        if (isHeldBytes(tax) || tax.toString().isEmpty()) {
             article.insert(QStringLiteral("tax"), TaxLetters()[0]);
             note(notes, where + QStringLiteral(".tax"),
-                 QStringLiteral("upis salje stopu \"%1\" umesto \"\"").arg(TaxLetters()[0]));
+                 QStringLiteral("upis salje stopu \"%1\" umesto %2")
+                     .arg(TaxLetters()[0], jsonText(tax)));
         }
     });
-}
-
-// Drops the control characters of a text, with a note.
-void dropControls(QJsonObject& row, const char* key, const QString& where, QStringList& notes) {
-    QString text = row.value(QLatin1String(key)).toString();
-    if (const auto control = firstControl(text)) {
-        while (const auto c = firstControl(text)) {
-            text.remove(*c);
-        }
-        row.insert(QLatin1String(key), text);
-        notes << QStringLiteral(
-                     "%1.%2: kontrolni znak U+%3 se ne moze upisati; profil ga izostavlja")
-                     .arg(where, QLatin1String(key))
-                     .arg(control->unicode(), 4, 16, QLatin1Char('0'));
-    }
 }
 
 }  // namespace
 
 QJsonObject profileAsWritten(const QJsonObject& profile, unsigned parts, QStringList* notes) {
     QJsonObject p = profile;
+    // Held bytes are sent as they are, and so is a password of 1 to 3 digits (as its block) or
+    // an empty one (FF FF FF FF): no note.
+    canonicalHeldValues(p, parts);
     if (parts & Company) {
         writtenCompany(p, notes);
     }
     if (parts & Logo) {
-        writtenLogo(p);
+        writtenLogo(p, notes);
     }
-    // Held bytes are sent as they are (an empty password as FF FF FF FF, a password of 1 to 3
-    // digits as its block): no note.
-    canonicalHeldValues(p, parts);
     if (parts & Tax) {
         writtenTax(p, notes);
     }
@@ -147,14 +156,8 @@ QJsonObject profileAsWritten(const QJsonObject& profile, unsigned parts, QString
     return p;
 }
 
-QStringList makeRestorable(QJsonObject& profile) {
+QStringList restoreNotes(const QJsonObject& profile) {
     QStringList notes;
-    editRows(profile, QStringLiteral("company"), [&](QJsonObject& line, const QString& where) {
-        dropControls(line, "text", where, notes);
-    });
-    editRows(profile, QStringLiteral("articles"), [&](QJsonObject& article, const QString& where) {
-        dropControls(article, "name", where, notes);
-    });
     profileAsWritten(profile, AllParts, &notes);
     return notes;
 }

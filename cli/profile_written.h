@@ -14,10 +14,8 @@ namespace tarvik::cli {
 QJsonObject profileAsWritten(const QJsonObject& profile, unsigned parts,
                              QStringList* notes = nullptr);
 
-// Makes the profile of a backup restorable: a company line's or article's text with control
-// characters loses them, as the printer would hold it after a restore (the tax record and the
-// conductors keep such texts as held bytes). Returns a line for each of them and for each note
-// of profileAsWritten: the values that cannot be restored as the printer holds them.
-QStringList makeRestorable(QJsonObject& profile);
+// The values of a backup's profile that a restore cannot give back as the printer holds them,
+// one line each: the notes of profileAsWritten.
+QStringList restoreNotes(const QJsonObject& profile);
 
 }  // namespace tarvik::cli

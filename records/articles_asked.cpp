@@ -15,7 +15,8 @@ constexpr int PriceOffset = 36;
 
 }  // namespace
 
-void AskedArticles::take(const Grid& sgArticles, QChar decimalSeparator) {
+void AskedArticles::take(const Grid& sgArticles, QChar decimalSeparator,
+                         const std::vector<HeldFields>& held) {
     rows_.assign(ArticleCount + 1, Row{});
     for (int row = 1; row <= ArticleCount; ++row) {
         Row& asked = rows_[static_cast<size_t>(row)];
@@ -23,6 +24,9 @@ void AskedArticles::take(const Grid& sgArticles, QChar decimalSeparator) {
             asked.payload = articleWritePayload(sgArticles, row, decimalSeparator);
         } catch (const PlatformError& error) {
             asked.error = error.message();
+        }
+        if (asked.payload && static_cast<size_t>(row) < held.size()) {
+            held[static_cast<size_t>(row)].layOver(*asked.payload);
         }
     }
 }

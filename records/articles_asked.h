@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/rx_buffer.h"
+#include "records/held_fields.h"
 #include "window/grid.h"
 
 namespace tarvik {
@@ -17,9 +18,11 @@ namespace tarvik {
 // article is judged by what the click asked for.
 class AskedArticles {
   public:
-    // Builds the requests of rows 1 to 3000 as they stand now. A row whose price cannot be
-    // converted keeps the conversion error for the moment it is sent.
-    void take(const Grid& sgArticles, QChar decimalSeparator);
+    // Builds the requests of rows 1 to 3000 as they stand now, with the fields `held[row]` lays
+    // over them. A row whose price cannot be converted keeps the conversion error for the moment
+    // it is sent.
+    void take(const Grid& sgArticles, QChar decimalSeparator,
+              const std::vector<HeldFields>& held = {});
 
     // The write payload of article n; nothing on bad data. A row whose price text did not
     // convert throws that conversion's PlatformError, as building it at this moment would.

@@ -153,7 +153,19 @@ std::optional<QByteArray> articleWritePayload(const Grid& sgArticles, int row,
     return payload;
 }
 
-ArticlesTransfer::ArticlesTransfer(RecordContext& context) : c_(context) {
+const QByteArray& ArticlesTransfer::heldRecord(int article) const {
+    static const QByteArray none;
+    return isArticleNumber(article) ? held_[static_cast<size_t>(article)] : none;
+}
+
+void ArticlesTransfer::holdOnWrite(int article, HeldFields fields) {
+    if (isArticleNumber(article)) {
+        heldOnWrite_[static_cast<size_t>(article)] = std::move(fields);
+    }
+}
+
+ArticlesTransfer::ArticlesTransfer(RecordContext& context)
+    : c_(context), held_(ArticleCount + 1), heldOnWrite_(ArticleCount + 1) {
     c_.w.btnARead.onClick = [this] { btnAReadClick(); };
     c_.w.BtnAWrite.onClick = [this] { BtnAWriteClick(); };
     const auto ended = [this](TransferOutcome outcome) { onEnded(outcome); };
@@ -245,6 +257,7 @@ void ArticlesTransfer::onArticleReply() {
                 name.append(static_cast<char>(byte));
             }
         }
+        held_[static_cast<size_t>(n)] = payloadBytes(rx, ArticleRecordLength);
         Grid& grid = w.sgArticles;
         grid.setCell(1, n, fromCp1251(name));
         grid.setCell(2, n,
@@ -343,7 +356,7 @@ void ArticlesTransfer::BtnAWriteClick() {
     engine.setStatus(PleaseWaitText);
     engine.setProgress(1);
     verifying_ = false;
-    asked_.take(c_.w.sgArticles, c_.regional.decimalSeparator());
+    asked_.take(c_.w.sgArticles, c_.regional.decimalSeparator(), heldOnWrite_);
     const auto payload = buildArticleWrite(1);
     if (!payload) {
         return;

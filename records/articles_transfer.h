@@ -6,8 +6,10 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "records/articles_asked.h"
+#include "records/held_fields.h"
 #include "records/record_context.h"
 
 namespace tarvik {
@@ -47,6 +49,13 @@ class ArticlesTransfer {
     // A printer that asks for the same article more often than this stops the write.
     static constexpr int MostAsksPerArticle = 3;
 
+    // The record of article `article` (the 40 payload bytes of its 0x80 reply, those a short
+    // reply does not carry as zero) as the last read brought it; empty before any.
+    const QByteArray& heldRecord(int article) const;
+    // Fields the writes of the article send as given instead of from its grid row: what a
+    // printer held that the grid cannot carry (a restore's byte for byte copy).
+    void holdOnWrite(int article, HeldFields fields);
+
   private:
     void onArticleReply();
     void onReadBackReply();
@@ -75,6 +84,9 @@ class ArticlesTransfer {
     bool verifying_ = false;
     int checkedArticles_ = 0;
     QList<int> differing_;
+    // Each article's record as last read, and the fields its write sends as held.
+    std::vector<QByteArray> held_;
+    std::vector<HeldFields> heldOnWrite_;
 };
 
 }  // namespace tarvik

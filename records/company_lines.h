@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "records/held_fields.h"
 #include "records/record_context.h"
 
 namespace tarvik {
@@ -25,6 +26,14 @@ class CompanyLines {
     // The line whose request goes out next: 1 to 20 while a transfer runs, 21 once it is done,
     // 0 before any transfer.
     uint8_t CompanyLineNo = 0;
+
+    // The record of line `line` as the last read brought it (offsets 0 to 36: the text at 1 to
+    // 33, the centred, bold and footer bytes at 34 to 36); empty before any.
+    static constexpr int HeldRecordBytes = 37;
+    const QByteArray& heldRecord(int line) const;
+    // Fields the writes of line `line` send as given instead of from its grid row: what a
+    // printer held that the grid cannot carry (a restore's byte for byte copy).
+    void holdOnWrite(int line, HeldFields fields);
 
   private:
     enum class Mode { None, Reading, Writing, Verifying };
@@ -53,6 +62,9 @@ class CompanyLines {
     // again after one that repeated an earlier reply.
     QList<QByteArray> replies_;
     bool askingAgain_ = false;
+    // Each line's record as last read, and the fields its write sends as held.
+    std::array<QByteArray, 21> held_{};
+    std::array<HeldFields, 21> heldOnWrite_{};
 };
 
 }  // namespace tarvik

@@ -17,27 +17,33 @@ class HeldFields {
   public:
     // The field at the record offset holds `bytes`.
     void put(int offset, const QByteArray& bytes) { fields_.emplace_back(offset, bytes); }
-    bool empty() const { return fields_.empty(); }
-    // Lays every field over the record; bytes outside it are left out.
-    void layOver(std::span<uint8_t> record) const {
+    // Lays every field over the record, whose first byte is record offset `first`; bytes
+    // outside it are left out.
+    void layOver(std::span<uint8_t> record, int first = 0) const {
         for (const auto& [offset, bytes] : fields_) {
             for (qsizetype i = 0; i < bytes.size(); ++i) {
-                const qsizetype at = offset + i;
+                const qsizetype at = offset - first + i;
                 if (at >= 0 && at < static_cast<qsizetype>(record.size())) {
                     record[static_cast<size_t>(at)] = static_cast<uint8_t>(bytes[i]);
                 }
             }
         }
     }
+    void layOver(QByteArray& record, int first = 0) const {
+        layOver(std::span(reinterpret_cast<uint8_t*>(record.data()),
+                          static_cast<size_t>(record.size())),
+                first);
+    }
 
   private:
     std::vector<std::pair<int, QByteArray>> fields_;
 };
 
-// The first `count` payload bytes of the reply in the buffer, as the printer sent them.
+// The first `count` payload bytes of the reply in the buffer, as the printer sent them; those
+// past the reply's length byte read as zero.
 inline QByteArray payloadBytes(const ReceiveBuffer& rx, int count) {
     QByteArray bytes(count, '\0');
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && i < rx[3]; ++i) {
         bytes[i] = static_cast<char>(rx.payload(i));
     }
     return bytes;

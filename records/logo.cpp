@@ -143,6 +143,7 @@ void LogoRecord::onFlagRead() {
         finishVerifying((flag == FlagPrinted) == (askedFlag_ == FlagPrinted));
         return;
     }
+    heldFlag_ = flag;
     // Only 0xCC means printed; chbLogoClick follows the change of the box.
     c_.w.chbLogo.setChecked(flag == FlagPrinted);
     mode_ = Mode::None;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <cstdint>
+#include <optional>
 
 #include "records/logo_dots.h"
 #include "records/record_context.h"
@@ -29,6 +30,9 @@ class LogoRecord {
 
     // During a logo write, whether the print flag has gone out.
     bool LogoFlagSent = false;
+
+    // The flag byte as the last read brought it; nothing before any.
+    std::optional<uint8_t> heldFlag() const { return heldFlag_; }
 
   private:
     enum class Mode { None, Reading, Writing, Verifying };
@@ -59,6 +63,7 @@ class LogoRecord {
     // The chunk the printer asked for last and how often in a row.
     int askedChunk_ = -1;
     int asks_ = 0;
+    std::optional<uint8_t> heldFlag_;
 };
 
 }  // namespace tarvik

@@ -75,14 +75,19 @@ QJsonObject edited(const QJsonObject& profile, QString keyPath, const QJsonValue
     return edited(QJsonValue(profile), keyPath.split(QLatin1Char('.')), value).toObject();
 }
 
+QJsonValue heldBytes(const char* hex) {
+    return QJsonObject{{QStringLiteral("bytes"), QLatin1String(hex)}};
+}
+
 const QByteArray Line33 = "Gradsko saobracajno preduzece NS!";
 const QByteArray Name33 = "Aleksandar Radovanovic-Milosevic2";
 
 // A printer with a 33-byte company line and conductor's name, unused conductor slots 2 and 8
 // (an empty name, the password block FF FF FF FF), names with the byte 0xFF, names and
 // passwords the window's edits cannot send (a one-character name other than 0xFF, a password
-// of one digit, a block with a digit after an 0xF nibble), an article with a tax index past the
-// nine letters and a rate of 22.50 %; a state file leaves everything else blank.
+// of one digit, a block with a digit after an 0xF nibble), a company line and an article name
+// with a control byte, flag bytes 0xFF, an article with a tax index past the nine letters and a
+// rate of 22.50 %; a state file leaves everything else blank.
 QByteArray seededState() {
     QByteArray tax(46, '\0');
     for (int i = 0; i < 9; ++i) {
@@ -98,6 +103,8 @@ QByteArray seededState() {
     const QList<std::pair<QByteArray, QByteArray>> entries = {
         {"company 1", record(Line33, 33, QByteArray("\x01\x01\x00\x00\x00", 5))},
         {"company 2", record("Hvala na poverenju!", 33, QByteArray("\x01\x00\x01\x00\x00", 5))},
+        {"company 3", record("Pre\x01voz", 33, QByteArray("\xFF\x00\x01\x00\x00", 5))},
+        {"logo.flag", "\xFF"},
         {"conductor 1", record(Name33, 33, "\x12\x34\xFF\xFF")},
         {"conductor 3", record("Mil\xFF"
                                "ca",
@@ -110,6 +117,8 @@ QByteArray seededState() {
         {"tax", tax},
         {"article 1",
          record("Karta", 32, QByteArray("\x00\x09\x10\x27\x00\x00", 6)) + QByteArray(9, '\0')},
+        {"article 3",
+         record("Ka\x01rta", 32, QByteArray("\x00\x04\x64\x00\x00\x00", 6)) + QByteArray(9, '\0')},
     };
     QByteArray text;
     for (const auto& [key, bytes] : entries) {
@@ -129,15 +138,17 @@ TEST_F(CliProfileTest, WhatTheWriteCannotSendIsBackedUpRestoredAsSentAndDiffsCle
 
     const CliRun backup = runCli({"--port", source.portName(), "backup", path("p.json")});
     ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
-    // Each value a restore cannot give back as it is, on a line of its own with its row; every
-    // conductor is given back byte for byte.
-    for (const QString& row :
-         {QStringLiteral("company[1].text"), QStringLiteral("articles[1].tax")}) {
+    // Each value a restore cannot give back as it is, on a line of its own with its row;
+    // everything else is given back byte for byte.
+    const QStringList notes{QStringLiteral("company[1].text"), QStringLiteral("logo.print"),
+                            QStringLiteral("articles[1].tax")};
+    for (const QString& row : notes) {
         EXPECT_TRUE(backup.err.contains(row + QStringLiteral(": upis salje")))
             << row.toStdString() << "\n"
             << backup.err.toStdString();
     }
-    EXPECT_FALSE(backup.err.contains(QStringLiteral("conductors["))) << backup.err.toStdString();
+    EXPECT_EQ(backup.err.count(QStringLiteral(": upis salje")), notes.size())
+        << backup.err.toStdString();
 
     // The profile holds what the printer holds.
     const QJsonObject profile = readJson(path("p.json"));
@@ -154,7 +165,12 @@ TEST_F(CliProfileTest, WhatTheWriteCannotSendIsBackedUpRestoredAsSentAndDiffsCle
     EXPECT_EQ(row("conductors", 5).value("password"),
               QJsonValue(QJsonObject{{"bytes", "f1f2ffff"}}));
     EXPECT_EQ(row("conductors", 6).value("name").toString(), QString(33, QChar(0x44F)));
-    EXPECT_EQ(row("articles", 0).value("tax").toString(), QString());
+    EXPECT_EQ(row("articles", 0).value("tax"), heldBytes("09"));
+    EXPECT_EQ(row("articles", 2).value("name"), heldBytes("4b6101727461"));
+    EXPECT_EQ(row("company", 2).value("text"), heldBytes("50726501766f7a"));
+    EXPECT_EQ(row("company", 2).value("centred"), heldBytes("ff"));
+    EXPECT_EQ(row("company", 2).value("footer"), QJsonValue(true));
+    EXPECT_EQ(profile.value("logo").toObject().value("print"), heldBytes("ff"));
 
     // The file keeps the documented key order, one row a line.
     const QString text = QString::fromUtf8(readFile(path("p.json")));
@@ -170,8 +186,7 @@ TEST_F(CliProfileTest, WhatTheWriteCannotSendIsBackedUpRestoredAsSentAndDiffsCle
                                        "    \"version\": 1,\n")));
     int rows = 0;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (line.contains(QLatin1Char('{')) && line.trimmed() != QStringLiteral("{") &&
-            !line.endsWith(QLatin1Char('{'))) {
+        if (line.trimmed().startsWith(QLatin1Char('{')) && line.trimmed() != QStringLiteral("{")) {
             ++rows;
             EXPECT_TRUE(line.trimmed().startsWith(QStringLiteral("{ \"number\": ")) ||
                         line.trimmed().startsWith(QStringLiteral("{ \"line\": ")))
@@ -187,7 +202,8 @@ TEST_F(CliProfileTest, WhatTheWriteCannotSendIsBackedUpRestoredAsSentAndDiffsCle
     // The restore says, among its notes, which values it wrote as the write sends them.
     EXPECT_TRUE(restore.err.contains(QStringLiteral("company[1].text: upis salje prvih 32 od 33")))
         << restore.err.toStdString();
-    EXPECT_FALSE(restore.err.contains(QStringLiteral("conductors["))) << restore.err.toStdString();
+    EXPECT_EQ(restore.err.count(QStringLiteral(": upis salje")), notes.size())
+        << restore.err.toStdString();
 
     for (const SimulatorProcess* printer : {&target, &source}) {
         const CliRun diff = runCli({"--port", printer->portName(), "diff", path("p.json")});
@@ -208,16 +224,25 @@ TEST_F(CliProfileTest, WhatTheWriteCannotSendIsBackedUpRestoredAsSentAndDiffsCle
     EXPECT_TRUE(other.out.contains(QStringLiteral("tax.rates[1]: \"22.51\" / \"22.50\"")))
         << other.out.toStdString();
 
-    // The blank printer now holds the records as the write sends them, and every conductor as
-    // the source printer holds it.
+    // The blank printer now holds the records as the source printer holds them, but for the
+    // 33rd character of company line 1, the logo's flag and article 1's tax index, which the
+    // printer takes only as the write sends them.
     target.stop();
     source.stop();
     const QMap<QString, QByteArray> saved = savedRecords(path("target.state"));
     const QMap<QString, QByteArray> held = savedRecords(path("source.state"));
+    QStringList keys{QStringLiteral("company 2"), QStringLiteral("company 3"),
+                     QStringLiteral("tax")};
     for (int n = 1; n <= 9; ++n) {
-        const QString key = QStringLiteral("conductor %1").arg(n);
-        ASSERT_EQ(held.value(key).size(), 37) << n;
-        EXPECT_EQ(saved.value(key).toHex(' '), held.value(key).toHex(' ')) << n;
+        keys << QStringLiteral("conductor %1").arg(n);
+    }
+    for (const QString& key : keys) {
+        ASSERT_TRUE(held.contains(key)) << key.toStdString();
+        EXPECT_EQ(saved.value(key).toHex(' '), held.value(key).toHex(' ')) << key.toStdString();
+    }
+    EXPECT_EQ(saved.value("logo.flag").toHex(), QByteArray("33"));
+    for (const char* key : {"article 2", "article 3", "article 3000"}) {
+        EXPECT_EQ(saved.value(key).left(38).toHex(' '), held.value(key).left(38).toHex(' ')) << key;
     }
     EXPECT_EQ(held.value("conductor 8").toHex(' '), record({}, 33, "\xFF\xFF\xFF\xFF").toHex(' '));
     EXPECT_EQ(saved.value("company 1").toHex(' '),
@@ -231,10 +256,6 @@ TEST_F(CliProfileTest, WhatTheWriteCannotSendIsBackedUpRestoredAsSentAndDiffsCle
     EXPECT_EQ(saved.value("article 1").left(38).toHex(' '),
               record("Karta", 32, QByteArray("\x00\x00\x10\x27\x00\x00", 6)).toHex(' '));
     EXPECT_EQ(saved.value("tax").left(2).toHex(), QByteArray("ca08"));
-}
-
-QJsonValue heldBytes(const char* hex) {
-    return QJsonObject{{QStringLiteral("bytes"), QLatin1String(hex)}};
 }
 
 // A tax record whose date and time bytes make no moment (as a printer holds them before its
@@ -348,6 +369,11 @@ TEST_F(CliProfileTest, HostileProfilesAreRefusedBeforeAnyByteIsSent) {
         {"conductors[2].password", heldBytes("ffffff"), "conductors[2].password"},
         {"conductors[3].name", heldBytes("41004200"), "conductors[3].name"},
         {"conductors[4].name", QJsonObject{{"bytes", 41}}, "conductors[4].name"},
+        {"company[3].bold", heldBytes("0101"), "company[3].bold"},
+        {"company[3].print", heldBytes("01"), "company[3].print"},
+        {"logo.print", heldBytes("c"), "logo.print"},
+        {"articles[4].tax", heldBytes("0909"), "articles[4].tax"},
+        {"articles[5].name", heldBytes("4b6100"), "articles[5].name"},
         {"version", "1", "version"},
     };
     for (const Hostile& c : cases) {

@@ -10,6 +10,8 @@
 
 #include "cli/profile.h"
 #include "cli/profile_written.h"
+#include "link/encodings.h"
+#include "link/frame.h"
 #include "tests/support/form_fixture.h"
 
 namespace tarvik::testing {
@@ -228,6 +230,174 @@ TEST(ProfileHeld, ConductorFieldsTheEditsCannotCarryAreKeptAsBytesAndWrittenBack
         EXPECT_TRUE(f.dialogs.boxes.empty());
         ASSERT_EQ(f.port.writes.size(), 1u);
         EXPECT_EQ(f.port.lastWrite().mid(3, 38).toHex(' '), record.toHex(' '));
+    }
+}
+
+// A company line's 37-byte record: the line number, 33 text bytes, the three flag bytes.
+QByteArray companyRecord(int line, const QByteArray& text, const char* flagsHex) {
+    QByteArray r(34, '\0');
+    r[0] = char(line);
+    r.replace(1, text.size(), text);
+    r.resize(34);
+    return r + QByteArray::fromHex(flagsHex);
+}
+
+void readCompany(FormFixture& f, const QByteArray& first) {
+    f.w.btnCompanyRead.click();
+    f.port.deliver(FormFixture::frame(0x30, first));
+    for (int n = 2; n <= 20; ++n) {
+        f.port.deliver(
+            FormFixture::frame(0x30, companyRecord(n, "Red " + QByteArray::number(n), "000000")));
+    }
+}
+
+TEST(ProfileHeld, CompanyLineFieldsWithoutAValueAreKeptAsBytesAndWrittenBack) {
+    struct Case {
+        const char* what;
+        QByteArray text;
+        const char* flags;
+        QJsonValue textValue;
+        QJsonValue centred;
+        QJsonValue bold;
+        QJsonValue footer;
+    };
+    const Case cases[] = {
+        {"flags 0 and 1", "Prevoz", "010001", "Prevoz", true, false, true},
+        {"a flag byte 0xFF", "Prevoz", "ff0001", "Prevoz", held("ff"), false, true},
+        {"a flag byte 2", "Prevoz", "000200", "Prevoz", false, held("02"), false},
+        {"a text with a control byte", "Pre\x01voz", "000000", held("50726501766f7a"), false, false,
+         false},
+        {"a text of 32 bytes 0xFF", QByteArray(32, '\xFF'), "ffffff", QString(32, QChar(0x44F)),
+         held("ff"), held("ff"), held("ff")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray record = companyRecord(1, c.text, c.flags);
+        FormFixture f;
+        f.enterServiceMode();
+        readCompany(f, record);
+        const QJsonObject profile = printerProfile(f.form, cli::Company);
+        const QJsonObject line = profile.value(QStringLiteral("company")).toArray()[0].toObject();
+        EXPECT_EQ(line.value(QStringLiteral("text")), c.textValue);
+        EXPECT_EQ(line.value(QStringLiteral("centred")), c.centred);
+        EXPECT_EQ(line.value(QStringLiteral("bold")), c.bold);
+        EXPECT_EQ(line.value(QStringLiteral("footer")), c.footer);
+        EXPECT_EQ(line.value(QStringLiteral("print")), QJsonValue(true));
+
+        readCompany(f, companyRecord(1, "Drugo", "010101"));
+        ASSERT_EQ(profileToState(profile, f.form, cli::Company), QString());
+        f.port.writes.clear();
+        f.w.btnCompanyWrite.click();
+        ASSERT_EQ(f.port.writes.size(), 1u);
+        EXPECT_EQ(f.port.lastWrite().mid(3, 37).toHex(' '), record.toHex(' '));
+    }
+}
+
+// The printer refuses any other flag than 0xCC and 0x33: a restore sends 0x33 for one it held
+// (it prints no logo with it), and says so.
+TEST(ProfileHeld, LogoFlagOtherThanPrintedOrNotIsKeptAsItsByteAndWrittenAsNotPrinted) {
+    struct Case {
+        uint8_t flag;
+        QJsonValue value;
+        uint8_t sent;
+    };
+    const Case cases[] = {{0xCC, true, 0xCC},
+                          {0x33, false, 0x33},
+                          {0xFF, held("ff"), 0x33},
+                          {0x00, held("00"), 0x33}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.flag));
+        FormFixture f;
+        f.enterServiceMode();
+        // The flag request that ends a logo read.
+        f.form.run([&] { f.form.engine.SendCommand(Code::ReadLogoFlag, 4); });
+        f.port.deliver(FormFixture::frame(Code::ReadLogoFlag, {c.flag}));
+        const QJsonObject profile = printerProfile(f.form, cli::Logo);
+        EXPECT_EQ(profile.value(QStringLiteral("logo")).toObject().value(QStringLiteral("print")),
+                  c.value);
+
+        QStringList notes;
+        cli::profileAsWritten(profile, cli::Logo, &notes);
+        EXPECT_EQ(notes.size(), c.value.isBool() ? 0 : 1) << notes.join('\n').toStdString();
+        ASSERT_EQ(profileToState(profile, f.form, cli::Logo), QString());
+        f.w.BtnLogoWrite.setEnabled(true);
+        f.w.BtnLogoWrite.click();
+        for (int chunk = 1; chunk < 16; ++chunk) {
+            f.port.deliver(FormFixture::frame(uint8_t(Code::WriteLogoChunk + chunk), {}));
+        }
+        f.port.deliver(FormFixture::frame(Code::WriteLogoFlag, {}));
+        EXPECT_EQ(f.port.lastWrite(), FormFixture::frame(Code::WriteLogoFlag, {c.sent}));
+    }
+}
+
+// An article's 40-byte record: number, 32 name bytes, a zero, the tax index, the price.
+QByteArray articleRecord(int n, const QByteArray& name, uint8_t tax, uint32_t price) {
+    QByteArray r(40, '\0');
+    r[0] = char(n & 0xFF);
+    r[1] = char(n >> 8);
+    r.replace(2, name.size(), name);
+    r.resize(40);
+    r[35] = char(tax);
+    for (int i = 0; i < 4; ++i) {
+        r[36 + i] = char((price >> (8 * i)) & 0xFF);
+    }
+    return r;
+}
+
+void readArticles(FormFixture& f, const QByteArray& first) {
+    f.w.btnARead.click();
+    for (int n = 1; n <= 3000; ++n) {
+        f.port.deliver(FormFixture::frame(
+            Code::ReadArticle, n == 1 ? first : articleRecord(n, "Karta", uint8_t(n % 9), 100)));
+        QByteArray sales(11, '\0');
+        sales[0] = char(n & 0xFF);
+        sales[1] = char(n >> 8);
+        f.port.deliver(FormFixture::frame(Code::ReadArticleSales, sales));
+    }
+}
+
+// A name is written back byte for byte; the printer refuses a tax index past the nine letters,
+// so a restore sends the first letter for one it held, and says so.
+TEST(ProfileHeld, ArticleFieldsWithoutAValueAreKeptAsBytesAndWrittenBack) {
+    struct Case {
+        const char* what;
+        QByteArray name;
+        uint8_t tax;
+        QJsonValue nameValue;
+        QJsonValue taxValue;
+        uint8_t sentTax;
+    };
+    const Case cases[] = {
+        {"a tax index past the nine letters", "Karta", 9, "Karta", held("09"), 0},
+        {"a tax index 0xFF", "Karta", 0xFF, "Karta", held("ff"), 0},
+        {"a name with a control byte", "Ka\x01rta", 4, held("4b6101727461"), TaxLetters()[4], 4},
+        {"a name of 32 bytes 0xFF", QByteArray(32, '\xFF'), 8, QString(32, QChar(0x44F)),
+         TaxLetters()[8], 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray record = articleRecord(1, c.name, c.tax, 0xFFFFFFFF);
+        FormFixture f;
+        f.enterServiceMode();
+        readArticles(f, record);
+        const QJsonObject profile = printerProfile(f.form, cli::Articles);
+        const QJsonObject row = profile.value(QStringLiteral("articles")).toArray()[0].toObject();
+        EXPECT_EQ(row.value(QStringLiteral("name")), c.nameValue);
+        EXPECT_EQ(row.value(QStringLiteral("tax")), c.taxValue);
+        EXPECT_EQ(row.value(QStringLiteral("price")), QJsonValue("42949672.95"));
+
+        readArticles(f, articleRecord(1, "Drugo", 1, 5));
+        ASSERT_EQ(profileToState(profile, f.form, cli::Articles), QString());
+        f.port.writes.clear();
+        f.w.BtnAWrite.click();
+        ASSERT_FALSE(f.port.writes.empty());
+        QByteArray sent = record;
+        sent[35] = char(c.sentTax);
+        EXPECT_EQ(f.port.writes.front().mid(3, 40).toHex(' '), sent.toHex(' '));
+        QStringList notes;
+        cli::profileAsWritten(profile, cli::Articles, &notes);
+        EXPECT_EQ(notes.filter(QStringLiteral("articles[1].tax: ")).size(),
+                  c.taxValue.isString() ? 0 : 1);
     }
 }
 
