@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "cli/articles_write.h"
 #include "cli/profile.h"
 #include "cli/profile_file.h"
 #include "cli/profile_written.h"
@@ -368,26 +369,23 @@ std::vector<Step> commandSteps(const Command& command) {
         steps.push_back(readStep(Articles));
         steps.push_back(saveStep(command.path, &MainWindowState::btnAFSave));
     } else if (name == QStringLiteral("articles-write")) {
+        // The printer's articles are read first, so the rows the file does not name keep what
+        // the printer holds; the write reads every article back itself and fails, naming them,
+        // unless the printer holds what it was asked.
         steps.push_back(readStep(Articles));
-        auto loaded = std::make_shared<QJsonObject>();
         steps.push_back({QStringLiteral("file"), 0,
                          [path = command.path](PrinterJob& job) {
                              job.dialogs().filePath = path;
                              job.click(job.w().btnAFLoad);
                          },
-                         [loaded](PrinterJob& job) {
-                             *loaded =
-                                 profileFromState(job.w(), job.form().platform.regional, Articles);
+                         [](PrinterJob& job) {
+                             for (const QString& note : holdArticlesNotInFile(job.form())) {
+                                 job.note(note);
+                             }
                          }});
         steps.push_back(clickStep(partName(Articles), &MainWindowState::BtnAWrite,
                                   exchangesOf(Articles, true)));
         steps.back().writesPart = partName(Articles);
-        steps.push_back(readStep(Articles));
-        auto count = std::make_shared<int>(0);
-        steps.back().after = [loaded, count](PrinterJob& job) {
-            compareWith(*loaded, Articles, count)(job);
-        };
-        steps.push_back(verdict(count));
     } else if (name == QStringLiteral("reports") || name == QStringLiteral("tickets")) {
         addReadoutSteps(command, steps);
     } else if (name == QStringLiteral("state")) {

@@ -214,7 +214,7 @@ QStringList csvFields(QStringView line, int count, QChar separator) {
     return fields;
 }
 
-int loadArticlesCsv(QIODevice& in, Grid& sgArticles, QChar separator) {
+int loadArticlesCsv(QIODevice& in, Grid& sgArticles, QChar separator, std::vector<int>* placed) {
     // One line more than there are articles: such a line names no article a line before it
     // left free, and is refused as such.
     const CsvLines read = readCsvLines(in, ArticleCount + 1, ArticlesCsvMaxLineLength);
@@ -242,6 +242,9 @@ int loadArticlesCsv(QIODevice& in, Grid& sgArticles, QChar separator) {
         for (int c = 0; c < 4; ++c) {
             sgArticles.setCell(c, article.number, article.cells[static_cast<size_t>(c)]);
         }
+        if (placed != nullptr) {
+            placed->push_back(article.number);
+        }
     }
     return static_cast<int>(articles.size());
 }
@@ -268,7 +271,9 @@ void ArticlesCsv::btnAFLoadClick() {
             throw PlatformError(
                 QStringLiteral("Fajl \"%1\" ne moze da se ucita: %2.").arg(*path, reason));
         }
-        loadArticlesCsv(file, grid, c_.regional.listSeparator());
+        std::vector<int> placed;
+        loadArticlesCsv(file, grid, c_.regional.listSeparator(), &placed);
+        loaded_ = std::move(placed);
         file.close();
         c_.dialogs.messageBox(NoticeCaption, LoadedText);
     }

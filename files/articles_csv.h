@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <vector>
 
 #include "records/record_context.h"
 #include "window/grid.h"
@@ -39,8 +40,10 @@ QStringList csvFields(QStringView line, int count, QChar separator);
 // name. Throws PlatformError, with no row changed, when the device cannot be read, a line is
 // longer than ArticlesCsvMaxLineLength, a line's number field is empty, no whole number, outside
 // 1 to 3000 or repeats an earlier line's, or a tax field that begins with a digit 0 to 8 is not a
-// whole number; the message names the line.
-int loadArticlesCsv(QIODevice& in, Grid& sgArticles, QChar separator);
+// whole number; the message names the line. `placed`, when given, gets the articles the lines
+// named, in the file's order.
+int loadArticlesCsv(QIODevice& in, Grid& sgArticles, QChar separator,
+                    std::vector<int>* placed = nullptr);
 
 // The save and load buttons of the article grid.
 class ArticlesCsv {
@@ -50,8 +53,12 @@ class ArticlesCsv {
     void btnAFSaveClick();
     void btnAFLoadClick();
 
+    // The articles the last load that succeeded named; empty before one.
+    const std::vector<int>& loadedArticles() const { return loaded_; }
+
   private:
     RecordContext& c_;
+    std::vector<int> loaded_;
 };
 
 }  // namespace tarvik
