@@ -12,6 +12,8 @@ namespace {
 constexpr std::uint8_t kReadCompanyLine = 0x30;
 constexpr std::uint8_t kWriteCompanyLine = 0x35;
 constexpr std::uint8_t kWriteLogoFlag = 0x50;
+constexpr std::uint8_t kWriteLogoChunk = 0xD0;
+constexpr unsigned kLogoChunks = 16;
 constexpr std::uint8_t kSetClock = 0x65;
 constexpr std::uint8_t kWriteArticle = 0x85;
 constexpr std::uint8_t kWriteConductor = 0x95;
@@ -29,7 +31,8 @@ Faults::Faults(FaultConfig config)
       copy_replies_(config_.copy_replies),
       pause_requests_(config_.pause_requests),
       ask_again_(config_.ask_again),
-      forget_writes_(config_.forget_writes) {}
+      forget_writes_(config_.forget_writes),
+      lead_past_seen_(config_.lead_past_chunks.size(), 0) {}
 
 bool Faults::inWindow() const {
     return seen_ >= config_.from && (config_.until == 0 || seen_ <= config_.until);
@@ -71,7 +74,47 @@ bool Faults::forgets(const std::vector<Bytes>& frames) {
     return acked && forget_writes_.take(request_);
 }
 
+bool Faults::leadsPast(unsigned n) {
+    bool past = false;
+    for (std::size_t i = 0; i < config_.lead_past_chunks.size(); ++i) {
+        const LeadPast& lead = config_.lead_past_chunks[i];
+        if (lead.chunk != n) {
+            continue;
+        }
+        const unsigned seen = ++lead_past_seen_[i];
+        past = past || (seen >= lead.from && (lead.times == 0 || seen - lead.from < lead.times));
+    }
+    return past;
+}
+
+std::string Faults::leadPastChunks(std::vector<Bytes>& frames) {
+    const std::uint8_t code = request_.code;
+    const unsigned written = code & 0x0F;
+    // The regular ack of chunk n names chunk n + 1; the last chunk's names none.
+    if ((code & 0xF0) != kWriteLogoChunk || written + 1 >= kLogoChunks ||
+        !isAck(frames, static_cast<std::uint8_t>(code + 1))) {
+        return {};
+    }
+    unsigned next = written + 1;
+    std::string passed;
+    // Chunks next to each other are all gone past: the device names the first it still wants.
+    while (next < kLogoChunks && leadsPast(next)) {
+        passed += (passed.empty() ? "" : ", ") + std::to_string(next);
+        ++next;
+    }
+    if (passed.empty()) {
+        return {};
+    }
+    frames[0] = makeFrame(
+        next < kLogoChunks ? static_cast<std::uint8_t>(kWriteLogoChunk + next) : kWriteLogoFlag,
+        {});
+    return "leads the logo write past chunk " + passed + " by fault injection";
+}
+
 std::string Faults::alterReply(std::vector<Bytes>& frames) {
+    if (std::string led = leadPastChunks(frames); !led.empty()) {
+        return led;
+    }
     const std::uint8_t code = request_.code;
     if (!isAck(frames, code)) {
         return {};

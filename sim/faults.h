@@ -1,6 +1,6 @@
 // Line faults on purpose: lost requests, refusals, replies held back, replies in pieces, junk,
 // copies and stale replies, an echoing line, acks of another form, a printer asking for an
-// article again, and prices whose bytes look like a frame.
+// article again or leading a logo write past a chunk, and prices whose bytes look like a frame.
 #pragma once
 
 #include <chrono>
@@ -24,6 +24,17 @@ enum class AckPayload {
     None,     // no payload: 5F 35 00 0D
     Zero,     // a payload naming record 0: 5F 35 01 00 0D
     Record,   // the request frame itself: the device acks with the record it stored
+};
+
+// Where the device's ack of a logo chunk would name chunk `chunk` (1-15) as the one it wants
+// next, it names the chunk after it (or, past chunk 15, answers as after the last chunk): from
+// the `from`-th time it would name that chunk, `times` times (0: every time from then on).
+struct LeadPast {
+    unsigned chunk = 0;
+    unsigned from = 1;
+    unsigned times = 0;
+
+    bool operator==(const LeadPast&) const = default;
 };
 
 struct FaultConfig {
@@ -50,6 +61,7 @@ struct FaultConfig {
     std::vector<RequestPattern> pause_requests{};  // the first K replies to each held back
     std::vector<RequestPattern> ask_again{};       // 0x85 acks naming the written article again
     std::vector<RequestPattern> forget_writes{};   // the first K acked arrivals each not stored
+    std::vector<LeadPast> lead_past_chunks{};      // logo chunks the device never asks for
     unsigned restart_at = 0;  // the device is switched off and on as the N-th request arrives
     bool company_line_number_zero = false;  // 0x30 replies carry 00 instead of the line number
 };
@@ -87,7 +99,8 @@ class Faults {
     bool forgets(const std::vector<Bytes>& frames);
 
     // Changes the device's answer to the request last counted as the faults say (ack payload,
-    // an article asked for again); returns a note for the log, empty when nothing changed.
+    // an article asked for again, a logo chunk led past); returns a note for the log, empty when
+    // nothing changed.
     std::string alterReply(std::vector<Bytes>& frames);
 
     // Cuts the device's reply frames into the pieces that go on the line, adding the copies
@@ -103,6 +116,10 @@ class Faults {
     bool inWindow() const;
     static bool every(unsigned n, unsigned count);
     void appendFrame(const Bytes& frame, const std::string& label, std::vector<Piece>& out) const;
+    // Whether the device, about to name logo chunk n as the one it wants next, goes past it;
+    // counts the occasion against the lead_past_chunks entries for n.
+    bool leadsPast(unsigned n);
+    std::string leadPastChunks(std::vector<Bytes>& frames);
 
     FaultConfig config_;
     unsigned seen_ = 0;
@@ -115,6 +132,7 @@ class Faults {
     ChosenRequests pause_requests_;
     ChosenRequests ask_again_;
     ChosenRequests forget_writes_;
+    std::vector<unsigned> lead_past_seen_;  // per lead_past_chunks entry, the occasions so far
 };
 
 // Prices every article the device holds at kFalseFramePrice.

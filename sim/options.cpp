@@ -66,6 +66,30 @@ bool addAskAgain(std::vector<RequestPattern>& target, std::string_view value) {
     return true;
 }
 
+// "CHUNK[@FROM][xTIMES]": a logo chunk (1-15) the device's acks lead the write past, from the
+// FROM-th time on (default 1), TIMES times (default: every time).
+bool addLeadPast(std::vector<LeadPast>& target, std::string_view value) {
+    constexpr unsigned kLastChunk = 15;
+    LeadPast lead;
+    if (const auto x = value.find('x'); x != std::string_view::npos) {
+        if (!parseNumber(value.substr(x + 1), lead.times) || lead.times == 0) {
+            return false;
+        }
+        value = value.substr(0, x);
+    }
+    if (const auto at = value.find('@'); at != std::string_view::npos) {
+        if (!parseNumber(value.substr(at + 1), lead.from) || lead.from == 0) {
+            return false;
+        }
+        value = value.substr(0, at);
+    }
+    if (!parseNumber(value, lead.chunk) || lead.chunk < 1 || lead.chunk > kLastChunk) {
+        return false;
+    }
+    target.push_back(lead);
+    return true;
+}
+
 bool setAckPayload(AckPayload& target, std::string_view value) {
     if (value == "none") {
         target = AckPayload::None;
@@ -176,6 +200,10 @@ const std::vector<Valued>& valued() {
          [](SimOptions& o, std::string_view v) { return addAskAgain(o.faults.ask_again, v); }},
         {"--forget-write",
          [](SimOptions& o, std::string_view v) { return addPattern(o.faults.forget_writes, v); }},
+        {"--lead-past-chunk",
+         [](SimOptions& o, std::string_view v) {
+             return addLeadPast(o.faults.lead_past_chunks, v);
+         }},
         {"--restart-at",
          [](SimOptions& o, std::string_view v) {
              return setUnsigned(o.faults.restart_at, v) && o.faults.restart_at > 0;
@@ -335,6 +363,12 @@ Faults:
                            request frame itself, the record stored
   --forget-write WHICH     the write WHICH names is acknowledged as usual but not stored,
                            the first K times it is acknowledged (may be repeated)
+  --lead-past-chunk N[@W][xK]
+                           the logo write is led past chunk N (1-15): where the device
+                           would ask for chunk N next it asks for N+1 (for 15 it answers
+                           5F 50 00 0D, all chunks taken), so chunk N is never sent and
+                           keeps what it held; from the W-th time it would ask for N
+                           (default 1), K times (default: every time); may be repeated
   --restart-at N           switch the device off and on as the N-th request arrives: that
                            request gets no answer, service mode is left, records are kept
   --company-line-number-zero

@@ -332,6 +332,26 @@ TEST(Faults, GivesTheChosenAcksAnotherForm) {
          request(0x85, article),
          "5F 85 02 00 08 0D",
          "5F 85 02 00 08 0D"},
+        {"chunk 4's ack led past chunk 5",
+         {.lead_past_chunks = {{5}}},
+         request(0xD4, Bytes(256, 0)),
+         "5F D5 00 0D",
+         "5F D6 00 0D"},
+        {"chunk 14's ack led past the last chunk",
+         {.lead_past_chunks = {{15}}},
+         request(0xDE, Bytes(256, 0)),
+         "5F DF 00 0D",
+         "5F 50 00 0D"},
+        {"another chunk's ack stays",
+         {.lead_past_chunks = {{5}}},
+         request(0xD5, Bytes(256, 0)),
+         "5F D6 00 0D",
+         "5F D6 00 0D"},
+        {"a refused chunk stays refused",
+         {.lead_past_chunks = {{5}}},
+         request(0xD4, Bytes(256, 0)),
+         "5F F5 02 54 41 0D",
+         "5F F5 02 54 41 0D"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,6 +459,76 @@ TEST(Faults, AsksForAnArticleAgainTheChosenTimes) {
             frame(0x85, {0x00, static_cast<std::uint8_t>(readLe16(r->payload, 0) + 1)})};
         faults.alterReply(frames);
         EXPECT_EQ(frames.front(), hex(expected));
+    }
+}
+
+// Three logo writes, each led by the acks as the tool is led: the chunks sent, in hex digits, a
+// refused chunk sent again. Only a regular ack counts as the device asking for a chunk.
+TEST(Faults, LeadsTheLogoWritePastTheChosenChunks) {
+    const char* const whole = "0123456789abcdef";
+    struct Case {
+        const char* name;
+        FaultConfig config;
+        std::vector<const char*> expected;
+    };
+    const Case cases[] = {
+        {"no faults", {}, {whole, whole, whole}},
+        {"past 5 every time",
+         {.lead_past_chunks = {{5}}},
+         {"012346789abcdef", "012346789abcdef", "012346789abcdef"}},
+        {"past 5 once", {.lead_past_chunks = {{5, 1, 1}}}, {"012346789abcdef", whole, whole}},
+        {"past 5 on the second write only",
+         {.lead_past_chunks = {{5, 2, 1}}},
+         {whole, "012346789abcdef", whole}},
+        {"past 1 from the second write on",
+         {.lead_past_chunks = {{1, 2, 0}}},
+         {whole, "023456789abcdef", "023456789abcdef"}},
+        {"past the last chunk",
+         {.lead_past_chunks = {{15, 1, 1}}},
+         {"0123456789abcde", whole, whole}},
+        {"past 5 and 6 together",
+         {.lead_past_chunks = {{5, 1, 1}, {6, 1, 1}}},
+         {"01234789abcdef", whole, whole}},
+        // Gone past 5, the device would name 6: the first time for 6, so the second write goes
+        // past it.
+        {"past 6 on the second time it would be named",
+         {.lead_past_chunks = {{5, 1, 1}, {6, 2, 1}}},
+         {"012346789abcdef", "012345789abcdef", whole}},
+        {"past 14 and 15 together",
+         {.lead_past_chunks = {{14}, {15}}},
+         {"0123456789abcd", "0123456789abcd", "0123456789abcd"}},
+        {"each entry counts on its own",
+         {.lead_past_chunks = {{5, 1, 1}, {5, 3, 1}}},
+         {"012346789abcdef", whole, "012346789abcdef"}},
+        {"a refused chunk 4 does not count",
+         {.refuse_every = 1, .from = 5, .until = 5, .lead_past_chunks = {{5, 1, 1}}},
+         {"0123446789abcdef", whole, whole}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults faults(c.config);
+        for (const char* expected : c.expected) {
+            std::string sent;
+            unsigned n = 0;
+            while (n < 16) {
+                sent += "0123456789abcdef"[n];
+                const auto code = static_cast<std::uint8_t>(0xD0 + n);
+                const bool refused =
+                    faults.nextRequest(request(code, Bytes(256, 0))) == Faults::Verdict::Refuse;
+                std::vector<Bytes> frames{refused  ? kTryAgain
+                                          : n < 15 ? frame(static_cast<std::uint8_t>(code + 1), {})
+                                                   : frame(0x50, {})};
+                const std::string note = faults.alterReply(frames);
+                const std::uint8_t wanted = frames.front().at(1);
+                EXPECT_EQ(note.empty(),
+                          refused || wanted == code + 1 || (n == 15 && wanted == 0x50))
+                    << note;
+                if (!refused) {
+                    n = wanted == 0x50 ? 16 : wanted - 0xD0u;
+                }
+            }
+            EXPECT_EQ(sent, expected);
+        }
     }
 }
 

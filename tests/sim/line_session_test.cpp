@@ -454,6 +454,48 @@ TEST(LineSession, ArticleAskedForAgainIsStoredEachTime) {
     EXPECT_NE(s.log().find("asks for article 7 again"), std::string::npos) << s.log();
 }
 
+// A printer that leads the first logo write past a chunk: the tool, led by the acks, never sends
+// that chunk and the device keeps the one it held; the second write is led through every chunk
+// and stores them all.
+TEST(LineSession, LogoWriteLedPastAChunkKeepsThatChunk) {
+    struct Case {
+        unsigned chunk;
+        const char* first_sent;
+    };
+    const Case cases[] = {{5, "012346789abcdef"}, {15, "0123456789abcde"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        Session s({.lead_past_chunks = {{c.chunk, 1, 1}}});
+        EXPECT_EQ(s.exchange(kEnter, t0, t0), kEnter);
+        const auto held = [&s](unsigned n) {
+            return payloadOf(s.exchange(frame(static_cast<std::uint8_t>(0xE0 + n), {}), t0, t0));
+        };
+        const Bytes before = held(c.chunk);
+        for (const unsigned write : {1u, 2u}) {
+            SCOPED_TRACE(write);
+            const auto picture = [write](unsigned n) {
+                return Bytes(256, static_cast<std::uint8_t>(0x11 * n + 0x80 * write));
+            };
+            ASSERT_NE(picture(c.chunk), before);
+            std::string sent;
+            for (unsigned n = 0; n < 16;) {
+                sent += "0123456789abcdef"[n];
+                const Bytes ack = s.exchange(
+                    makeLongFrame(static_cast<std::uint8_t>(0xD0 + n), picture(n)), t0, t0);
+                ASSERT_EQ(ack.size(), 4u) << toHex(ack);
+                n = ack[1] == 0x50 ? 16 : ack[1] - 0xD0u;
+            }
+            EXPECT_EQ(sent, write == 1 ? c.first_sent : "0123456789abcdef");
+            for (unsigned n = 0; n < 16; ++n) {
+                EXPECT_EQ(held(n), write == 1 && n == c.chunk ? before : picture(n)) << n;
+            }
+        }
+        EXPECT_NE(s.log().find("leads the logo write past chunk " + std::to_string(c.chunk)),
+                  std::string::npos)
+            << s.log();
+    }
+}
+
 TEST(LineSession, StaleReplyFollowsAsAFrameOfItsOwn) {
     Session s({.stale_every = 3});
     EXPECT_EQ(s.exchange(kEnter, t0, t0), kEnter);

@@ -32,6 +32,7 @@ TEST(Options, Defaults) {
     EXPECT_TRUE(o.faults.pause_requests.empty());
     EXPECT_TRUE(o.faults.ask_again.empty());
     EXPECT_TRUE(o.faults.forget_writes.empty());
+    EXPECT_TRUE(o.faults.lead_past_chunks.empty());
     EXPECT_EQ(o.faults.restart_at, 0u);
     EXPECT_FALSE(o.faults.company_line_number_zero);
     EXPECT_EQ(o.device.outside_service_mode, OutsideServiceMode::Silent);
@@ -89,6 +90,9 @@ TEST(Options, EveryOptionSetsItsField) {
                                    "--forget-write",
                                    "85:300",
                                    "--forget-write=95:3x2",
+                                   "--lead-past-chunk",
+                                   "5@2x1",
+                                   "--lead-past-chunk=15",
                                    "--restart-at",
                                    "17",
                                    "--outside-service-mode",
@@ -139,6 +143,7 @@ TEST(Options, EveryOptionSetsItsField) {
     EXPECT_EQ(o.faults.pause_requests, (std::vector<RequestPattern>{{0x85, 100, 3}}));
     EXPECT_EQ(o.faults.ask_again, (std::vector<RequestPattern>{{0x85, 12, 4}}));
     EXPECT_EQ(o.faults.forget_writes, (std::vector<RequestPattern>{{0x85, 300, 1}, {0x95, 3, 2}}));
+    EXPECT_EQ(o.faults.lead_past_chunks, (std::vector<LeadPast>{{5, 2, 1}, {15, 1, 0}}));
     EXPECT_EQ(o.faults.restart_at, 17u);
     EXPECT_EQ(o.device.outside_service_mode, OutsideServiceMode::Refuse);
     EXPECT_TRUE(o.faults.company_line_number_zero);
@@ -237,6 +242,13 @@ TEST(Options, BadArgumentsAreNamed) {
         {{"--echo=1"}, "unknown option: --echo=1"},
         {{"--forget-write", "85:3001x0"}, "bad value for --forget-write: 85:3001x0"},
         {{"--forget-write", "36"}, "bad value for --forget-write: 36"},
+        {{"--lead-past-chunk", "0"}, "bad value for --lead-past-chunk: 0"},
+        {{"--lead-past-chunk", "16"}, "bad value for --lead-past-chunk: 16"},
+        {{"--lead-past-chunk", "d5"}, "bad value for --lead-past-chunk: d5"},
+        {{"--lead-past-chunk", "5x0"}, "bad value for --lead-past-chunk: 5x0"},
+        {{"--lead-past-chunk", "5@0"}, "bad value for --lead-past-chunk: 5@0"},
+        {{"--lead-past-chunk", "5x1@2"}, "bad value for --lead-past-chunk: 5x1@2"},
+        {{"--lead-past-chunk", "@2x1"}, "bad value for --lead-past-chunk: @2x1"},
         {{"--restart-at", "0"}, "bad value for --restart-at: 0"},
         {{"--restart-at", "-2"}, "bad value for --restart-at: -2"},
         {{"--outside-service-mode", "serve"}, "bad value for --outside-service-mode: serve"},
@@ -288,6 +300,7 @@ TEST(Options, HelpNamesEveryOption) {
                                "--pause-request",
                                "--ask-again",
                                "--forget-write",
+                               "--lead-past-chunk",
                                "--restart-at",
                                "--outside-service-mode",
                                "--company-line-number-zero",
