@@ -68,16 +68,6 @@ bool isRefusal(uint8_t code) {
     return code == Code::RefusalTryAgain || code == Code::RefusalAmountPending;
 }
 
-// The article number an article read request names, or -1 for any other request.
-int articleReadNumber(const QByteArray& frame) {
-    if (frame.size() < 6 || static_cast<uint8_t>(frame[1]) != Code::ReadArticle) {
-        return -1;
-    }
-    return static_cast<uint8_t>(frame[3]) | (static_cast<uint8_t>(frame[4]) << 8);
-}
-
-constexpr int ArticleNumbers = 3000;
-
 std::span<const uint8_t> bytesOf(const QByteArray& bytes) {
     return {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())};
 }
@@ -204,7 +194,7 @@ void TransactionEngine::transmitInFlight() {
 
 // The barrier: an article read whose answer names a number that no answer still owed can name.
 void TransactionEngine::sendBarrier(OutstandingRequest parked) {
-    const std::optional<uint16_t> chosen = chooseBarrierArticle(parked);
+    const std::optional<uint16_t> chosen = owed_.chooseFor(parked.frame);
     if (!chosen) {
         // Every article number is still owed an answer: no barrier can prove the line, so
         // nothing is sent.
@@ -230,32 +220,12 @@ void TransactionEngine::sendBarrier(OutstandingRequest parked) {
     putInFlight(std::move(barrier), LinkState::Draining);
 }
 
-// A number no answer still owed can name, and not the one the parked request asks for.
-std::optional<uint16_t> TransactionEngine::chooseBarrierArticle(const OutstandingRequest& parked) {
-    const int asked = articleReadNumber(parked.frame);
-    for (int tries = 0; tries < ArticleNumbers; ++tries) {
-        const uint16_t number = nextBarrierArticle_;
-        nextBarrierArticle_ = number <= 1 ? ArticleNumbers : number - 1;
-        if (number != asked && !owedArticles_.contains(number)) {
-            return number;
-        }
-    }
-    return std::nullopt;
-}
-
-void TransactionEngine::rememberOwed(const OutstandingRequest& request) {
-    const int number = articleReadNumber(request.frame);
-    if (number >= 0) {
-        owedArticles_.insert(static_cast<uint16_t>(number));
-    }
-}
-
 // A given-up or cancelled barrier ends the transfer of the request parked behind it.
 TransactionEngine::Abandoned TransactionEngine::abandonInFlight() {
     Abandoned gone{state_ == LinkState::Draining ? parked_.code() : inFlight_.code(),
                    inFlight_.frame};
     timer_->disable();
-    rememberOwed(inFlight_);
+    owed_.remember(inFlight_.frame);
     inFlight_ = {};
     parked_ = {};
     held_.clear();
@@ -430,7 +400,7 @@ void TransactionEngine::answered(const ReplyHandler& handler, const QByteArray& 
     inFlight_ = {};
     timer_->disable();
     if (done.sends > 1) {
-        rememberOwed(done);
+        owed_.remember(done.frame);
     }
     const bool mayStillOwe = done.sends > 1 || done.afterUncertainty;
     state_ = mayStillOwe ? LinkState::Uncertain : LinkState::Idle;
@@ -454,8 +424,8 @@ void TransactionEngine::barrierRefused(const ReplyHandler& handler, const QByteA
     inFlight_ = {};
     parked_ = {};
     timer_->disable();
-    owedArticles_.clear();
-    rememberOwed(barrier);
+    owed_.clear();
+    owed_.remember(barrier.frame);
     state_ = LinkState::Idle;
     linkEvent.notify(LinkEvent::Answered, frame);
     runHandler(handler, frame, code);
@@ -467,9 +437,9 @@ void TransactionEngine::barrierRefused(const ReplyHandler& handler, const QByteA
 void TransactionEngine::onBarrierAnswer() {
     const OutstandingRequest barrier = std::move(inFlight_);
     echo_.answeredByOtherFrame();
-    owedArticles_.clear();
+    owed_.clear();
     if (barrier.sends > 1) {
-        rememberOwed(barrier);
+        owed_.remember(barrier.frame);
     }
     w_.LedRec.setLit(true);
     recTimer_->enable();
@@ -614,7 +584,7 @@ void TransactionEngine::resetForStartup() {
     echoTimer_->disable();
     inFlight_ = {};
     parked_ = {};
-    owedArticles_.clear();
+    owed_.clear();
     state_ = LinkState::Idle;
     w_.BtnOtkaz.setVisible(false);
     timerStatus_->disable();

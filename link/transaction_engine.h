@@ -12,6 +12,7 @@
 #include "link/frame.h"
 #include "link/line_echo.h"
 #include "link/link_state.h"
+#include "link/owed_articles.h"
 #include "link/reply_match.h"
 #include "link/rx_buffer.h"
 #include "window/dialogs.h"
@@ -137,7 +138,7 @@ class TransactionEngine {
     // Every re-send, give-up, cancel, junk, barrier and discarded frame, with the bytes concerned.
     Signal<LinkEvent, QByteArray> linkEvent;
     // Article numbers whose read answers may still come (no barrier names one of them).
-    const std::set<uint16_t>& owedArticles() const { return owedArticles_; }
+    const std::set<uint16_t>& owedArticles() const { return owed_.numbers(); }
     // Complete frames (and skipped bytes) that answered nothing, since start.
     int DiscardedReplies = 0;
     // Barriers sent since start.
@@ -185,8 +186,6 @@ class TransactionEngine {
     void tellRecord(uint8_t code, TransferOutcome outcome);
     // The same, and the end of the transfer for everyone who listens.
     void endChain(uint8_t code, TransferOutcome outcome);
-    void rememberOwed(const OutstandingRequest& request);
-    std::optional<uint16_t> chooseBarrierArticle(const OutstandingRequest& parked);
     const ReplyHandler* handlerFor(uint8_t code) const;
     const EndHandler* endHandlerFor(uint8_t code) const;
 
@@ -217,8 +216,7 @@ class TransactionEngine {
     // While draining: the request that goes out once the barrier is answered.
     OutstandingRequest parked_;
     // Article numbers whose read answers may still come; the barrier names none of them.
-    std::set<uint16_t> owedArticles_;
-    uint16_t nextBarrierArticle_ = 3000;
+    OwedArticles owed_;
     bool portWasOpen_ = false;
 };
 
