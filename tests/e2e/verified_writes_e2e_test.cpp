@@ -1,7 +1,7 @@
 // Every write is read back and compared with what was asked at the click, against a printer that
-// acknowledges one write of the chain but does not store it. The window names what the printer
-// does not hold, keeps what was asked, and a second "Upis u kasu" writes it again; afterwards
-// the printer's saved records are what was asked.
+// acknowledges one write of the chain but does not store it, or that leads a logo write past a
+// chunk. The window names what the printer does not hold, keeps what was asked, and a second
+// "Upis u kasu" writes it again; afterwards the printer's saved records are what was asked.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -264,6 +264,118 @@ TEST_P(ForgetfulPrinterE2e, SecondWriteStoresWhatTheFirstDidNot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, ForgetfulPrinterE2e, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A printer that leads the second logo write past one chunk: the window never sends it and the
+// printer keeps the first write's chunk there, which the chunks an earlier write sent would
+// match; only the picture asked at the click tells them apart.
+struct LeadCase {
+    const char* name;
+    int chunk;  // the chunk the second write is led past, counted from 0
+    std::vector<const char*> simulator;
+};
+
+void PrintTo(const LeadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const LeadCase LeadCases[] = {
+    {"Chunk5", 5, {"--lead-past-chunk", "5@2x1"}},
+    {"LastChunk", 15, {"--lead-past-chunk", "15@2x1"}},
+};
+
+QByteArray hexOf(const LogoChunk& chunk) {
+    return QByteArray(reinterpret_cast<const char*>(chunk.data()), int(chunk.size())).toHex();
+}
+
+// Every byte of the picture changed by the mask.
+LogoBitmap masked(LogoBitmap picture, uint8_t mask) {
+    for (int n = 0; n < 16; ++n) {
+        LogoChunk chunk = picture.chunk(n);
+        for (uint8_t& byte : chunk) {
+            byte = static_cast<uint8_t>(byte ^ mask);
+        }
+        picture.setChunk(n, chunk);
+    }
+    return picture;
+}
+
+class LeadingPrinterE2e : public FaultyPrinterTest<LeadCase> {
+  protected:
+    void SetUp() override { startPrinter(); }
+
+    void clickExpecting(const char* button, const QString& status) {
+        status_->clear();
+        ASSERT_TRUE(f_->clickAndWait(QString::fromLatin1(button), ChainMs)) << button;
+        ASSERT_TRUE(status_->contains(status)) << button << ": " << u8(status_->join(u'|'));
+    }
+
+    // Writes the picture: with no failure expected the write succeeds without a box, else the
+    // box names it and no success is shown.
+    void writeLogo(const LogoBitmap& picture, const QString& failure = {}) {
+        f_->w.imgGraphLogo.setDots(picture);
+        status_->clear();
+        const size_t boxes = f_->dialogs.boxes.size();
+        ASSERT_TRUE(f_->clickAndWait(QStringLiteral("BtnLogoWrite"), ChainMs));
+        if (failure.isEmpty()) {
+            EXPECT_EQ(f_->dialogs.boxes.size(), boxes) << u8(f_->shownBoxes());
+            EXPECT_TRUE(status_->contains(WriteDoneText)) << u8(status_->join(u'|'));
+            return;
+        }
+        ASSERT_EQ(f_->dialogs.boxes.size(), boxes + 1) << u8(f_->shownBoxes());
+        EXPECT_EQ(u8(f_->dialogs.boxes.back().caption), u8(ErrorCaption));
+        EXPECT_EQ(u8(f_->dialogs.boxes.back().text), u8(failure));
+        EXPECT_FALSE(status_->contains(WriteDoneText)) << u8(status_->join(u'|'));
+    }
+};
+
+TEST_P(LeadingPrinterE2e, ChunkLedPastIsNamedAndWrittenAgain) {
+    const int led = GetParam().chunk;
+    ASSERT_NO_FATAL_FAILURE(clickExpecting("BtnLogoRead", ReadDoneText));
+    const LogoBitmap first = masked(f_->w.imgGraphLogo.dots(), 0xFF);
+    const LogoBitmap asked = masked(first, 0x5A);
+    auto* box = qobject_cast<QCheckBox*>(f_->window.control(QStringLiteral("chbLogo")));
+    ASSERT_NE(box, nullptr);
+    box->click();
+    const bool printed = box->isChecked();
+    ASSERT_NO_FATAL_FAILURE(writeLogo(first));
+    ASSERT_NO_FATAL_FAILURE(writeLogo(
+        asked,
+        QStringLiteral("Logo nije upisan u kasu (razlikuje se deo %1 od 16).").arg(led + 1)));
+    EXPECT_EQ(f_->w.imgGraphLogo.dots(), asked);
+    EXPECT_EQ(box->isChecked(), printed);
+
+    // Leaving service mode saves the printer's records: the picture asked, but for the chunk led
+    // past, which holds the first picture's.
+    ASSERT_TRUE(f_->clickAndWait(QStringLiteral("BtnServiceMode"), 30000));
+    ASSERT_FALSE(f_->form.serviceMode.InServiceMode);
+    QString error;
+    const auto held = readPrinterRecords(statePath_, error);
+    ASSERT_TRUE(held) << error.toStdString();
+    for (int n = 0; n < 16; ++n) {
+        EXPECT_EQ(held->logoChunks[size_t(n)].toHex(), hexOf((n == led ? first : asked).chunk(n)))
+            << "chunk " << n;
+    }
+    EXPECT_EQ(held->logoFlag, printed ? 0xCC : 0x33);
+
+    // In service mode again a read shows the same; the picture asked, written again, is stored.
+    ASSERT_TRUE(f_->clickAndWait(QStringLiteral("BtnServiceMode"), 30000));
+    ASSERT_TRUE(f_->form.serviceMode.InServiceMode) << u8(f_->shownBoxes());
+    ASSERT_NO_FATAL_FAILURE(clickExpecting("BtnLogoRead", ReadDoneText));
+    for (int n = 0; n < 16; ++n) {
+        EXPECT_EQ(hexOf(f_->w.imgGraphLogo.dots().chunk(n)),
+                  hexOf((n == led ? first : asked).chunk(n)))
+            << "chunk " << n;
+    }
+    ASSERT_NO_FATAL_FAILURE(writeLogo(asked));
+    const PrinterRecords saved = printerRecords();
+    for (int n = 0; n < 16; ++n) {
+        EXPECT_EQ(saved.logoChunks[size_t(n)].toHex(), hexOf(asked.chunk(n))) << "chunk " << n;
+    }
+    EXPECT_EQ(saved.logoFlag, printed ? 0xCC : 0x33);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, LeadingPrinterE2e, ::testing::ValuesIn(LeadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
