@@ -1,6 +1,7 @@
 #include "records/articles_asked.h"
 
 #include "records/articles_transfer.h"
+#include "records/read_back.h"
 #include "records/stamp_block.h"
 #include "window/platform_error.h"
 
@@ -52,23 +53,8 @@ bool AskedArticles::held(int article, const ReceiveBuffer& reply) const {
     }
     // Fields a short reply does not carry read as zero.
     const ReceiveBuffer rx = replyPayload(reply);
-    bool heldEnded = false;
-    bool askedEnded = false;
-    for (int offset = NameOffset; offset < NameOffset + ArticleNameLength; ++offset) {
-        heldEnded = heldEnded || rx.payload(offset) == 0;
-        askedEnded = askedEnded || asked->at(offset) == 0;
-        const uint8_t heldByte = heldEnded ? 0 : rx.payload(offset);
-        const auto askedByte = static_cast<uint8_t>(askedEnded ? 0 : asked->at(offset));
-        if (heldByte != askedByte) {
-            return false;
-        }
-    }
-    for (int offset = TaxIndexOffset; offset < PriceOffset + 4; ++offset) {
-        if (rx.payload(offset) != static_cast<uint8_t>(asked->at(offset))) {
-            return false;
-        }
-    }
-    return true;
+    return sameText(rx, *asked, NameOffset, NameOffset + ArticleNameLength) &&
+           sameBytes(rx, *asked, TaxIndexOffset, PriceOffset + 4);
 }
 
 }  // namespace tarvik

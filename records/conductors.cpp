@@ -5,6 +5,7 @@
 #include "link/cp1251.h"
 #include "link/encodings.h"
 #include "link/messages.h"
+#include "records/read_back.h"
 #include "records/transfer_texts.h"
 #include "records/verified_write.h"
 
@@ -38,26 +39,8 @@ constexpr int RecordBytes = Conductors::RecordBytes;
 // Whether the 0x90 reply holds the record asked for: the name up to its first zero byte, the
 // password block byte for byte. A reply too short for the record holds nothing.
 bool heldAsAsked(const ReceiveBuffer& rx, const QByteArray& record) {
-    if (rx[3] < RecordBytes || record.size() < RecordBytes) {
-        return false;
-    }
-    bool heldEnded = false;
-    bool askedEnded = false;
-    for (int offset = NameOffset; offset < PasswordOffset; ++offset) {
-        heldEnded = heldEnded || rx.payload(offset) == 0;
-        askedEnded = askedEnded || record[offset] == 0;
-        const uint8_t held = heldEnded ? 0 : rx.payload(offset);
-        const auto asked = static_cast<uint8_t>(askedEnded ? 0 : record[offset]);
-        if (held != asked) {
-            return false;
-        }
-    }
-    for (int offset = PasswordOffset; offset < RecordBytes; ++offset) {
-        if (rx.payload(offset) != static_cast<uint8_t>(record[offset])) {
-            return false;
-        }
-    }
-    return true;
+    return rx[3] >= RecordBytes && sameText(rx, record, NameOffset, PasswordOffset) &&
+           sameBytes(rx, record, PasswordOffset, RecordBytes);
 }
 
 }  // namespace
