@@ -153,19 +153,7 @@ std::optional<QByteArray> articleWritePayload(const Grid& sgArticles, int row,
     return payload;
 }
 
-const QByteArray& ArticlesTransfer::heldRecord(int article) const {
-    static const QByteArray none;
-    return isArticleNumber(article) ? held_[static_cast<size_t>(article)] : none;
-}
-
-void ArticlesTransfer::holdOnWrite(int article, HeldFields fields) {
-    if (isArticleNumber(article)) {
-        heldOnWrite_[static_cast<size_t>(article)] = std::move(fields);
-    }
-}
-
-ArticlesTransfer::ArticlesTransfer(RecordContext& context)
-    : c_(context), held_(ArticleCount + 1), heldOnWrite_(ArticleCount + 1) {
+ArticlesTransfer::ArticlesTransfer(RecordContext& context) : c_(context) {
     c_.w.btnARead.onClick = [this] { btnAReadClick(); };
     c_.w.BtnAWrite.onClick = [this] { BtnAWriteClick(); };
     const auto ended = [this](TransferOutcome outcome) { onEnded(outcome); };
@@ -257,7 +245,7 @@ void ArticlesTransfer::onArticleReply() {
                 name.append(static_cast<char>(byte));
             }
         }
-        held_[static_cast<size_t>(n)] = payloadBytes(rx, ArticleRecordLength);
+        held_.setRead(n, payloadBytes(rx, ArticleRecordLength));
         Grid& grid = w.sgArticles;
         grid.setCell(1, n, fromCp1251(name));
         grid.setCell(2, n,
@@ -356,7 +344,7 @@ void ArticlesTransfer::BtnAWriteClick() {
     engine.setStatus(PleaseWaitText);
     engine.setProgress(1);
     verifying_ = false;
-    asked_.take(c_.w.sgArticles, c_.regional.decimalSeparator(), heldOnWrite_);
+    asked_.take(c_.w.sgArticles, c_.regional.decimalSeparator(), held_.onWriteAll());
     const auto payload = buildArticleWrite(1);
     if (!payload) {
         return;

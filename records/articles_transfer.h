@@ -51,10 +51,12 @@ class ArticlesTransfer {
 
     // The record of article `article` (the 40 payload bytes of its 0x80 reply, those a short
     // reply does not carry as zero) as the last read brought it; empty before any.
-    const QByteArray& heldRecord(int article) const;
+    const QByteArray& heldRecord(int article) const { return held_.read(article); }
     // Fields the writes of the article send as given instead of from its grid row: what a
     // printer held that the grid cannot carry (a restore's byte for byte copy).
-    void holdOnWrite(int article, HeldFields fields);
+    void holdOnWrite(int article, HeldFields fields) {
+        held_.setOnWrite(article, std::move(fields));
+    }
 
   private:
     void onArticleReply();
@@ -85,8 +87,7 @@ class ArticlesTransfer {
     int checkedArticles_ = 0;
     QList<int> differing_;
     // Each article's record as last read, and the fields its write sends as held.
-    std::vector<QByteArray> held_;
-    std::vector<HeldFields> heldOnWrite_;
+    HeldEntries held_{ArticleCount};
 };
 
 }  // namespace tarvik

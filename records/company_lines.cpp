@@ -125,7 +125,7 @@ void CompanyLines::onReadReply() {
         fillRow(CompanyLineNo);
     }
     if (running && mode_ != Mode::Verifying) {
-        held_[CompanyLineNo] = payloadBytes(e.RxBuffer, HeldRecordBytes);
+        held_.setRead(CompanyLineNo, payloadBytes(e.RxBuffer, HeldRecordBytes));
     }
     if (running) {
         ++linesRead_;
@@ -220,17 +220,6 @@ void CompanyLines::fillRow(int row) {
     g.setCell(5, row, SetFlag);
 }
 
-const QByteArray& CompanyLines::heldRecord(int line) const {
-    static const QByteArray none;
-    return line >= 1 && line <= LineCount ? held_[static_cast<size_t>(line)] : none;
-}
-
-void CompanyLines::holdOnWrite(int line, HeldFields fields) {
-    if (line >= 1 && line <= LineCount) {
-        heldOnWrite_[static_cast<size_t>(line)] = std::move(fields);
-    }
-}
-
 void CompanyLines::btnCompanyWriteClick() {
     if (!c_.service.InServiceMode) {
         return;
@@ -246,8 +235,7 @@ void CompanyLines::btnCompanyWriteClick() {
     }
     for (int line = 1; line <= LineCount; ++line) {
         asked_[static_cast<size_t>(line)] = lineRecord(g, line);
-        heldOnWrite_[static_cast<size_t>(line)].layOver(asked_[static_cast<size_t>(line)],
-                                                        TextOffset);
+        held_.onWrite(line).layOver(asked_[static_cast<size_t>(line)], TextOffset);
     }
     c_.engine.setStatus(WritingText);
     c_.engine.setProgress(0);

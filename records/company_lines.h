@@ -30,10 +30,10 @@ class CompanyLines {
     // The record of line `line` as the last read brought it (offsets 0 to 36: the text at 1 to
     // 33, the centred, bold and footer bytes at 34 to 36); empty before any.
     static constexpr int HeldRecordBytes = 37;
-    const QByteArray& heldRecord(int line) const;
+    const QByteArray& heldRecord(int line) const { return held_.read(line); }
     // Fields the writes of line `line` send as given instead of from its grid row: what a
     // printer held that the grid cannot carry (a restore's byte for byte copy).
-    void holdOnWrite(int line, HeldFields fields);
+    void holdOnWrite(int line, HeldFields fields) { held_.setOnWrite(line, std::move(fields)); }
 
   private:
     enum class Mode { None, Reading, Writing, Verifying };
@@ -63,8 +63,7 @@ class CompanyLines {
     QList<QByteArray> replies_;
     bool askingAgain_ = false;
     // Each line's record as last read, and the fields its write sends as held.
-    std::array<QByteArray, 21> held_{};
-    std::array<HeldFields, 21> heldOnWrite_{};
+    HeldEntries held_{LineCount};
 };
 
 }  // namespace tarvik

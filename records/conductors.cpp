@@ -123,7 +123,7 @@ void Conductors::onReadReply() {
             name.append(static_cast<char>(byte));
         }
         const auto row = static_cast<size_t>(n - 1);
-        held_[static_cast<size_t>(n)] = payloadBytes(rx, RecordBytes);
+        held_.setRead(n, payloadBytes(rx, RecordBytes));
         w.edtOp[row].setText(fromCp1251(name));
         w.edtOpass[row].setText(
             BcdToDigits(rx.payload(PasswordOffset), rx.payload(PasswordOffset + 1),
@@ -175,19 +175,8 @@ bool Conductors::buildWriteRequest(int number) {
     for (size_t i = 0; i < block.size(); ++i) {
         tx[3 + PasswordOffset + i] = block[i];
     }
-    heldOnWrite_[static_cast<size_t>(number)].layOver(std::span(tx).subspan(3, RecordBytes));
+    held_.onWrite(number).layOver(std::span(tx).subspan(3, RecordBytes));
     return true;
-}
-
-const QByteArray& Conductors::heldRecord(int number) const {
-    static const QByteArray none;
-    return number >= 1 && number <= ConductorCount ? held_[static_cast<size_t>(number)] : none;
-}
-
-void Conductors::holdOnWrite(int number, HeldFields fields) {
-    if (number >= 1 && number <= ConductorCount) {
-        heldOnWrite_[static_cast<size_t>(number)] = std::move(fields);
-    }
 }
 
 // The printer acknowledges a conductor by its number, and the next one is sent from there.

@@ -34,10 +34,10 @@ class Conductors {
 
     // The record of conductor `number` (offsets 0 to 37) as the last read brought it; empty
     // before any.
-    const QByteArray& heldRecord(int number) const;
+    const QByteArray& heldRecord(int number) const { return held_.read(number); }
     // Fields the writes of conductor `number` send as given instead of from its edits: what a
     // printer held that the edits cannot carry (a restore's byte for byte copy).
-    void holdOnWrite(int number, HeldFields fields);
+    void holdOnWrite(int number, HeldFields fields) { held_.setOnWrite(number, std::move(fields)); }
 
   private:
     void onReadReply();
@@ -62,8 +62,7 @@ class Conductors {
     // The conductors whose read-back differs.
     QList<int> differing_;
     // Each conductor's record as last read, and the fields its write sends as held.
-    std::array<QByteArray, ConductorCount + 1> held_{};
-    std::array<HeldFields, ConductorCount + 1> heldOnWrite_{};
+    HeldEntries held_{ConductorCount};
 };
 
 }  // namespace tarvik

@@ -39,6 +39,44 @@ class HeldFields {
     std::vector<std::pair<int, QByteArray>> fields_;
 };
 
+// For a record of numbered entries (lines, conductors, articles, 1 to `count`): each entry's
+// bytes as the last read brought it, and the fields its write lays over what it builds. Numbers
+// outside 1 to `count` hold nothing and take nothing.
+class HeldEntries {
+  public:
+    explicit HeldEntries(int count)
+        : read_(static_cast<size_t>(count) + 1), onWrite_(static_cast<size_t>(count) + 1) {}
+
+    const QByteArray& read(int number) const {
+        static const QByteArray none;
+        return holds(number) ? read_[static_cast<size_t>(number)] : none;
+    }
+    void setRead(int number, QByteArray bytes) {
+        if (holds(number)) {
+            read_[static_cast<size_t>(number)] = std::move(bytes);
+        }
+    }
+    const HeldFields& onWrite(int number) const {
+        static const HeldFields none;
+        return holds(number) ? onWrite_[static_cast<size_t>(number)] : none;
+    }
+    void setOnWrite(int number, HeldFields fields) {
+        if (holds(number)) {
+            onWrite_[static_cast<size_t>(number)] = std::move(fields);
+        }
+    }
+    // Indexed by number; entry 0 is never set.
+    const std::vector<HeldFields>& onWriteAll() const { return onWrite_; }
+
+  private:
+    bool holds(int number) const {
+        return number >= 1 && static_cast<size_t>(number) < read_.size();
+    }
+
+    std::vector<QByteArray> read_;
+    std::vector<HeldFields> onWrite_;
+};
+
 // The first `count` payload bytes of the reply in the buffer, as the printer sent them; those
 // past the reply's length byte read as zero.
 inline QByteArray payloadBytes(const ReceiveBuffer& rx, int count) {
