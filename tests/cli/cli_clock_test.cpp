@@ -19,8 +19,10 @@ class CliClockTest : public ::testing::Test {
   protected:
     QString path(const QString& name) const { return dir.filePath(name); }
 
-    // The printer's clock against the computer's, in seconds, from its saved state.
-    qint64 printerAhead(const QString& state) const {
+    // The printer's clock against the computer's, in seconds, from the state it saves when it
+    // stops (a busy printer may not have saved it yet when the command ends).
+    static qint64 printerAhead(LoggedSim& printer, const QString& state) {
+        printer.sim.stop();
         QString error;
         const auto held = readPrinterRecords(state, error);
         EXPECT_TRUE(held.has_value()) << error.toStdString();
@@ -56,7 +58,7 @@ TEST_F(CliClockTest, SetToNowIsWrittenAgainWhenThePrinterTookItLate) {
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("upisuje se ponovo"))) << run.err.toStdString();
     EXPECT_EQ(writesReceived(printer.log), 2);
-    const qint64 ahead = printerAhead(state);
+    const qint64 ahead = printerAhead(printer, state);
     EXPECT_LE(std::abs(ahead), 2) << "the printer's clock is " << ahead << " s off the computer's";
 }
 
@@ -79,7 +81,7 @@ TEST_F(CliClockTest, SetToNowThatStaysLateSaysHowFarOffThePrinterIs) {
             .match(run.err);
     ASSERT_TRUE(told.hasMatch()) << run.err.toStdString();
     EXPECT_EQ(writesReceived(printer.log), 3);
-    const qint64 ahead = printerAhead(state);
+    const qint64 ahead = printerAhead(printer, state);
     EXPECT_GT(std::abs(ahead), 2) << "the printer is off the computer's clock";
     EXPECT_LE(std::abs(ahead), told.captured(1).toLongLong()) << "it is further off than told";
 }
