@@ -350,6 +350,8 @@ TEST_F(CliTest, BackupTakesCompanyLinesWhateverTheirRepliesBeginWith) {
     }
     const CliRun backup = runCli({"--port", sim.portName(), "backup", path("p.json")});
     ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    // The command does not wait for the leave reply; the printer saves its state as it stops.
+    sim.stop();
     QString error;
     const auto held = readPrinterRecords(state, error);
     ASSERT_TRUE(held.has_value()) << error.toStdString();
