@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,13 @@ struct StoredHarvest {
     // conflicts; the held record stays as it was).
     std::vector<int> reportConflicts;
     std::vector<int> ticketConflicts;
+    // The printer's history the records went into (1 for the first; 0 when nothing was
+    // stored). A printer whose numbering started again (its memory reset, a spare printer in the
+    // vehicle) begins a new history beside the old ones: `newHistory` is then true, and
+    // `historyBegan` is the day it began.
+    int history = 0;
+    bool newHistory = false;
+    QDate historyBegan;
 };
 
 // One printer as `harvest-status` lists it.
