@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "records/readout_records.h"
@@ -16,10 +17,16 @@ struct NumberRange {
     bool empty() const { return to < from; }
 };
 
-// The newest daily report and ticket a database holds for one printer (0: none).
+// The newest daily report and ticket a database holds for one printer in its current history
+// (0: none), and those records as held, so that the harvest sees whether the printer still
+// holds them.
 struct HeldNumbers {
     int lastReport = 0;
     int lastTicket = 0;
+    // The printer's current history (0: the printer has none yet).
+    int history = 0;
+    std::optional<DailyReportRecord> report = std::nullopt;
+    std::optional<TicketRecord> ticket = std::nullopt;
 };
 
 // Everything one evening's harvest read from one printer, complete: it is stored in one

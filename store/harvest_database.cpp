@@ -6,6 +6,7 @@
 #include "store/harvest_status.h"
 #include "store/harvest_writer.h"
 #include "store/migrations.h"
+#include "store/printer_name_key.h"
 #include "store/sql_connection.h"
 #include "store/sql_statement.h"
 #include "store/sql_transaction.h"
@@ -38,7 +39,7 @@ class SqlHarvestDatabase : public HarvestDatabase {
         const bool done = inTransaction(
             *connection_,
             [&](SqlTransaction& transaction) { stored = writeHarvest(transaction, harvest); },
-            kWriteFailed, error, harvest.printer);
+            kWriteFailed, error, printerNameKey(harvest.printer));
         return done ? stored : StoredHarvest{};
     }
 
@@ -50,7 +51,7 @@ class SqlHarvestDatabase : public HarvestDatabase {
             [&](SqlTransaction& transaction) {
                 writeEmptyRun(transaction, printer, port, note, started, ended, outcome, message);
             },
-            kWriteFailed, error, printer);
+            kWriteFailed, error, printerNameKey(printer));
     }
 
     std::vector<PrinterStatus> status(QString* error) override {
@@ -64,6 +65,18 @@ class SqlHarvestDatabase : public HarvestDatabase {
             *error = kReadFailed.arg(describe(failure.error()));
             return {};
         }
+    }
+
+    bool rename(const QString& from, const QString& to, QString* error) override {
+        QString refusal;
+        const bool done = inTransaction(
+            *connection_,
+            [&](SqlTransaction& transaction) { refusal = renamePrinter(transaction, from, to); },
+            kWriteFailed, error);
+        if (done && !refusal.isEmpty()) {
+            *error = refusal;
+        }
+        return done && refusal.isEmpty();
     }
 
   private:

@@ -41,6 +41,10 @@ struct PrinterStatus {
     QDateTime lastRun;
     QString lastOutcome;
     QString lastMessage;
+    // The numbers held, the gaps and the conflicts are those of the printer's current history
+    // (0: none yet): the newest of its histories, which began on `historyBegan`.
+    int history = 0;
+    QDate historyBegan;
     HeldNumbers held;
     // Gaps not filled since, and conflicts recorded, by number.
     std::vector<int> openReportGaps;
@@ -77,6 +81,10 @@ class HarvestDatabase {
                            const QString& message, QString* error) = 0;
     // Every printer the database knows, by name.
     virtual std::vector<PrinterStatus> status(QString* error) = 0;
+    // Gives the printer named `from` the name `to` (both compared letter case aside), keeping
+    // every history it holds. Refused, with the reason in Serbian, when no printer is named
+    // `from` or another printer is named `to`.
+    virtual bool rename(const QString& from, const QString& to, QString* error) = 0;
 };
 
 }  // namespace tarvik

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "store/printer_histories.h"
+#include "store/printer_name_key.h"
+#include "store/record_rows.h"
 #include "store/sql_statement.h"
 #include "store/sql_time.h"
 
@@ -10,10 +13,39 @@ namespace tarvik {
 
 namespace {
 
-// The newest report and ticket held for the printer row "p".
-const char* const kHeldColumns =
-    "(SELECT MAX(d.number) FROM daily_reports d WHERE d.printer_id = p.id), "
-    "(SELECT MAX(t.number) FROM tickets t WHERE t.printer_id = p.id)";
+// The newest history of the printer of the row "p"'s id, or of "g" below.
+#define TARVIK_CURRENT_HISTORY(row) \
+    "(SELECT MAX(x.history) FROM printer_histories x WHERE x.printer_id = " row ".printer_id)"
+
+// Each printer with its current history (NULL columns when it has none), the newest numbers
+// held in it and its last run.
+const char* const kPrinters =
+    "SELECT p.id, p.name, p.port, p.note, h.history, h.began, "
+    "(SELECT MAX(d.number) FROM daily_reports d WHERE d.printer_id = p.id "
+    "AND d.history = h.history), "
+    "(SELECT MAX(t.number) FROM tickets t WHERE t.printer_id = p.id AND t.history = h.history), "
+    "r.started, r.outcome, r.message FROM printers p "
+    "LEFT JOIN printer_histories h ON h.printer_id = p.id AND h.history = (SELECT "
+    "MAX(x.history) FROM printer_histories x WHERE x.printer_id = p.id) "
+    "LEFT JOIN harvest_runs r ON r.id = (SELECT l.id FROM harvest_runs l WHERE l.printer_id = "
+    "p.id ORDER BY l.started DESC, l.id DESC LIMIT 1)";
+
+// The gaps of each printer's current history that no record of that history has filled since.
+const char* const kOpenGaps =
+    "SELECT DISTINCT g.printer_id, g.kind, g.number FROM record_gaps g "
+    "WHERE g.history = " TARVIK_CURRENT_HISTORY("g") " "
+    "AND NOT (g.kind = 'report' AND EXISTS (SELECT 1 FROM daily_reports d "
+    "WHERE d.printer_id = g.printer_id AND d.history = g.history AND d.number = g.number)) "
+    "AND NOT (g.kind = 'ticket' AND EXISTS (SELECT 1 FROM tickets t "
+    "WHERE t.printer_id = g.printer_id AND t.history = g.history AND t.number = g.number)) "
+    "ORDER BY g.printer_id, g.kind, g.number";
+
+const char* const kConflicts =
+    "SELECT DISTINCT g.printer_id, g.kind, g.number FROM record_conflicts g "
+    "WHERE g.history = " TARVIK_CURRENT_HISTORY("g") " "
+    "ORDER BY g.printer_id, g.kind, g.number";
+
+#undef TARVIK_CURRENT_HISTORY
 
 // The numbers of one kind from rows of (printer id, kind, number), in order.
 void addNumbers(QSqlQuery& rows, std::map<qint64, PrinterStatus*>& byId,
@@ -29,45 +61,47 @@ void addNumbers(QSqlQuery& rows, std::map<qint64, PrinterStatus*>& byId,
     }
 }
 
+// The record of the number in the printer's history, if it is held.
+template <typename Record>
+std::optional<Record> heldRecord(QSqlDatabase& database, qint64 printerId, int history,
+                                 int number) {
+    QSqlQuery row = runStatement(
+        database,
+        QStringLiteral("SELECT %1 FROM %2 WHERE printer_id = ? AND history = ? AND number = ?")
+            .arg(recordColumns<Record>(), RecordRows<Record>::table()),
+        {printerId, history, number});
+    return row.next() ? std::optional<Record>(RecordRows<Record>::from(row)) : std::nullopt;
+}
+
 }  // namespace
 
 std::vector<PrinterStatus> readStatus(SqlTransaction& transaction) {
     std::vector<PrinterStatus> printers;
     std::vector<qint64> ids;
-    QSqlQuery rows = transaction.run(
-        QStringLiteral("SELECT p.id, p.name, p.port, p.note, %1, r.started, r.outcome, r.message "
-                       "FROM printers p LEFT JOIN harvest_runs r ON r.id = (SELECT l.id FROM "
-                       "harvest_runs l WHERE l.printer_id = p.id ORDER BY l.started DESC, l.id "
-                       "DESC LIMIT 1)")
-            .arg(QLatin1String(kHeldColumns)));
+    QSqlQuery rows = transaction.run(QLatin1String(kPrinters));
     while (rows.next()) {
         PrinterStatus status;
         ids.push_back(rows.value(0).toLongLong());
         status.printer = rows.value(1).toString();
         status.port = rows.value(2).toString();
         status.note = rows.value(3).toString();
-        status.held.lastReport = rows.value(4).toInt();
-        status.held.lastTicket = rows.value(5).toInt();
-        status.lastRun = momentFrom(rows.value(6));
-        status.lastOutcome = rows.value(7).toString();
-        status.lastMessage = rows.value(8).toString();
+        status.history = rows.value(4).toInt();
+        status.historyBegan = dayFrom(rows.value(5));
+        status.held.history = status.history;
+        status.held.lastReport = rows.value(6).toInt();
+        status.held.lastTicket = rows.value(7).toInt();
+        status.lastRun = momentFrom(rows.value(8));
+        status.lastOutcome = rows.value(9).toString();
+        status.lastMessage = rows.value(10).toString();
         printers.push_back(status);
     }
     std::map<qint64, PrinterStatus*> byId;
     for (size_t i = 0; i < printers.size(); ++i) {
         byId[ids[i]] = &printers[i];
     }
-    QSqlQuery gaps = transaction.run(
-        QStringLiteral("SELECT DISTINCT g.printer_id, g.kind, g.number FROM record_gaps g "
-                       "WHERE NOT (g.kind = 'report' AND EXISTS (SELECT 1 FROM daily_reports d "
-                       "WHERE d.printer_id = g.printer_id AND d.number = g.number)) "
-                       "AND NOT (g.kind = 'ticket' AND EXISTS (SELECT 1 FROM tickets t "
-                       "WHERE t.printer_id = g.printer_id AND t.number = g.number)) "
-                       "ORDER BY g.printer_id, g.kind, g.number"));
+    QSqlQuery gaps = transaction.run(QLatin1String(kOpenGaps));
     addNumbers(gaps, byId, &PrinterStatus::openReportGaps, &PrinterStatus::openTicketGaps);
-    QSqlQuery conflicts = transaction.run(
-        QStringLiteral("SELECT DISTINCT printer_id, kind, number FROM record_conflicts "
-                       "ORDER BY printer_id, kind, number"));
+    QSqlQuery conflicts = transaction.run(QLatin1String(kConflicts));
     addNumbers(conflicts, byId, &PrinterStatus::reportConflicts, &PrinterStatus::ticketConflicts);
     // By name as the program compares texts, as the export lists them, the same on both
     // databases (whose collations differ).
@@ -77,14 +111,28 @@ std::vector<PrinterStatus> readStatus(SqlTransaction& transaction) {
 }
 
 HeldNumbers readHeld(QSqlDatabase& database, const QString& printer) {
-    QSqlQuery query = runStatement(database,
-                                   QStringLiteral("SELECT %1 FROM printers p WHERE p.name = ?")
-                                       .arg(QLatin1String(kHeldColumns)),
-                                   {printer});
+    QSqlQuery id =
+        runStatement(database, QStringLiteral("SELECT id FROM printers WHERE name_key = ?"),
+                     {printerNameKey(printer)});
     HeldNumbers held;
-    if (query.next()) {
-        held.lastReport = query.value(0).toInt();
-        held.lastTicket = query.value(1).toInt();
+    if (!id.next()) {
+        return held;
+    }
+    const qint64 printerId = id.value(0).toLongLong();
+    QSqlQuery row = runStatement(database, QLatin1String(kCurrentHistoryQuery), {printerId});
+    if (!row.next()) {
+        return held;
+    }
+    const CurrentHistory current = currentHistoryFrom(row);
+    held.history = current.history;
+    held.lastReport = current.lastReport;
+    held.lastTicket = current.lastTicket;
+    if (held.lastReport > 0) {
+        held.report =
+            heldRecord<DailyReportRecord>(database, printerId, held.history, held.lastReport);
+    }
+    if (held.lastTicket > 0) {
+        held.ticket = heldRecord<TicketRecord>(database, printerId, held.history, held.lastTicket);
     }
     return held;
 }

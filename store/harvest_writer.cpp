@@ -1,8 +1,12 @@
 #include "store/harvest_writer.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
+#include "store/printer_histories.h"
+#include "store/printer_name_key.h"
+#include "store/record_conflicts.h"
 #include "store/record_rows.h"
 #include "store/row_insert.h"
 #include "store/sql_time.h"
@@ -30,16 +34,19 @@ qint64 returnedId(QSqlQuery& query) {
     return query.value(0).toLongLong();
 }
 
-// The printer's row, created or brought up to date; a NULL `seen` keeps the last one.
+// The printer's row, found by its name compared letter case aside, created or brought up to
+// date: the name as the inventory now spells it, its port and note; a NULL `seen` keeps the
+// last one.
 qint64 upsertPrinter(SqlTransaction& transaction, const QString& name, const QString& port,
                      const QString& note, const QDateTime& first, const QDateTime& seen) {
     QSqlQuery query = transaction.run(
-        QStringLiteral("INSERT INTO printers (name, port, note, first_seen, last_seen) "
-                       "VALUES (?, ?, ?, ?, ?) ON CONFLICT (name) DO UPDATE SET "
-                       "port = excluded.port, note = excluded.note, "
+        QStringLiteral("INSERT INTO printers (name, name_key, port, note, first_seen, last_seen) "
+                       "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (name_key) DO UPDATE SET "
+                       "name = excluded.name, port = excluded.port, note = excluded.note, "
                        "last_seen = COALESCE(excluded.last_seen, printers.last_seen) "
                        "RETURNING id"),
-        {name, text(port), text(note), momentValue(first), momentValue(seen)});
+        {name, printerNameKey(name), text(port), text(note), momentValue(first),
+         momentValue(seen)});
     return returnedId(query);
 }
 
@@ -52,53 +59,77 @@ qint64 insertRun(SqlTransaction& transaction, qint64 printerId, const QDateTime&
     return returnedId(query);
 }
 
-QString columnList(const QStringList& columns) {
-    return columns.join(QStringLiteral(", "));
-}
-
-// "number", the stamp's five bytes and the kind's values: the columns RecordRows reads from.
+// The records of the printer's history that hold the numbers of those read, by number.
 template <typename Record>
-QString recordColumns() {
-    return columnList(QStringList{QStringLiteral("number")} +
-                      stampColumns(QStringLiteral("stamp")).mid(0, 5) +
-                      RecordRows<Record>::valueColumns());
-}
-
-template <typename Record>
-QVariantList recordValues(const Record& record) {
-    return QVariantList{record.number} + stampValues(record.stamp) +
-           RecordRows<Record>::values(record);
-}
-
-template <typename Record>
-QStringList insertedColumns() {
-    return QStringList{QStringLiteral("number")} + stampColumns(QStringLiteral("stamp")) +
-           RecordRows<Record>::valueColumns();
-}
-
-// The conflicts stored before for numbers from `lowest` to `highest`.
-template <typename Record>
-std::multimap<int, Record> storedConflicts(SqlTransaction& transaction, qint64 printerId,
-                                           int lowest, int highest) {
-    QSqlQuery query = transaction.run(QStringLiteral("SELECT %1 FROM record_conflicts WHERE "
-                                                     "printer_id = ? AND kind = ? AND number "
-                                                     "BETWEEN ? AND ?")
-                                          .arg(recordColumns<Record>()),
-                                      {printerId, RecordRows<Record>::kind(), lowest, highest});
-    std::multimap<int, Record> stored;
-    while (query.next()) {
-        const Record record = RecordRows<Record>::from(query);
-        stored.emplace(record.number, record);
+std::map<int, Record> heldRecords(SqlTransaction& transaction, qint64 printerId, int history,
+                                  const std::vector<Record>& records) {
+    std::map<int, Record> held;
+    if (history == 0 || records.empty()) {
+        return held;
     }
-    return stored;
+    const auto [lowest, highest] =
+        std::minmax_element(records.begin(), records.end(),
+                            [](const Record& a, const Record& b) { return a.number < b.number; });
+    QSqlQuery rows = transaction.run(
+        QStringLiteral(
+            "SELECT %1 FROM %2 WHERE printer_id = ? AND history = ? AND number BETWEEN ? AND ?")
+            .arg(recordColumns<Record>(), RecordRows<Record>::table()),
+        {printerId, history, lowest->number, highest->number});
+    while (rows.next()) {
+        const Record record = RecordRows<Record>::from(rows);
+        held.emplace(record.number, record);
+    }
+    return held;
 }
 
-// The records of one kind: those not held are inserted, those held alike skipped, those held
-// otherwise stored as conflicts (unless the same values were stored as one before); numbers
-// of the asked range that were not read are gaps.
+// How the records read (the first one read of each number) compare with those held.
 template <typename Record>
-KindStored writeRecords(SqlTransaction& transaction, qint64 printerId, qint64 runId,
-                        const std::vector<Record>& records, NumberRange range) {
+Agreement agreementOf(const std::vector<Record>& records, const std::map<int, Record>& held,
+                      NumberRange range) {
+    std::map<int, const Record*> read;
+    for (const Record& record : records) {
+        read.try_emplace(record.number, &record);
+    }
+    const Record* lowest = nullptr;
+    const Record* highest = nullptr;
+    for (const auto& [number, record] : read) {
+        if (const auto at = held.find(number); at != held.end()) {
+            if (lowest == nullptr) {
+                lowest = record;
+            }
+            highest = record;
+        }
+    }
+    Agreement agreement;
+    agreement.fromStart = range.from <= 1;
+    agreement.common = lowest != nullptr;
+    agreement.lowestDiffers = lowest != nullptr && !(held.at(lowest->number) == *lowest);
+    agreement.highestDiffers = highest != nullptr && !(held.at(highest->number) == *highest);
+    return agreement;
+}
+
+template <typename Record>
+const Record* lowestNumbered(const std::vector<Record>& records) {
+    const auto lowest =
+        std::min_element(records.begin(), records.end(),
+                         [](const Record& a, const Record& b) { return a.number < b.number; });
+    return lowest == records.end() ? nullptr : &*lowest;
+}
+
+// Where one printer's records go: its row, its run and its history.
+struct Target {
+    qint64 printerId = 0;
+    qint64 runId = 0;
+    int history = 0;
+};
+
+// The records of one kind into the history: those not held are inserted, those held alike
+// skipped, those held otherwise stored as conflicts (unless the same values were stored as one
+// before); numbers of the asked range that were not read are gaps.
+template <typename Record>
+KindStored writeRecords(SqlTransaction& transaction, const Target& target,
+                        const std::vector<Record>& records, NumberRange range,
+                        std::map<int, Record> held) {
     using Rows = RecordRows<Record>;
     KindStored stored;
     std::set<int> read;
@@ -106,67 +137,34 @@ KindStored writeRecords(SqlTransaction& transaction, qint64 printerId, qint64 ru
         read.insert(record.number);
     }
     RowInsert gaps(transaction, QStringLiteral("record_gaps"),
-                   {QStringLiteral("run_id"), QStringLiteral("printer_id"), QStringLiteral("kind"),
-                    QStringLiteral("number")});
+                   {QStringLiteral("run_id"), QStringLiteral("printer_id"),
+                    QStringLiteral("history"), QStringLiteral("kind"), QStringLiteral("number")});
     for (int number = range.from; number <= range.to; ++number) {
         if (!read.contains(number)) {
             stored.gaps.push_back(number);
-            gaps.add({runId, printerId, Rows::kind(), number});
+            gaps.add({target.runId, target.printerId, target.history, Rows::kind(), number});
         }
     }
     gaps.finish();
-    if (records.empty()) {
-        return stored;
-    }
-    const int lowest = *read.begin();
-    const int highest = *read.rbegin();
-    QSqlQuery heldRows = transaction.run(
-        QStringLiteral("SELECT %1 FROM %2 WHERE printer_id = ? AND number BETWEEN ? AND ?")
-            .arg(recordColumns<Record>(), Rows::table()),
-        {printerId, lowest, highest});
-    std::map<int, Record> held;
-    while (heldRows.next()) {
-        const Record record = Rows::from(heldRows);
-        held.emplace(record.number, record);
-    }
 
     RowInsert inserted(transaction, Rows::table(),
-                       QStringList{QStringLiteral("printer_id"), QStringLiteral("run_id")} +
+                       QStringList{QStringLiteral("printer_id"), QStringLiteral("history"),
+                                   QStringLiteral("run_id")} +
                            insertedColumns<Record>());
-    std::vector<const Record*> differing;
+    std::vector<DifferingRecord<Record>> differing;
     for (const Record& record : records) {
         const auto [at, added] = held.try_emplace(record.number, record);
         if (added) {
-            inserted.add(QVariantList{printerId, runId} + recordValues(record));
+            inserted.add(QVariantList{target.printerId, target.history, target.runId} +
+                         recordValues(record));
             ++stored.added;
         } else if (!(at->second == record)) {
-            differing.push_back(&record);
+            differing.push_back({target.runId, &record});
         }
     }
     inserted.finish();
-    if (differing.empty()) {
-        return stored;
-    }
-
-    std::multimap<int, Record> known =
-        storedConflicts<Record>(transaction, printerId, lowest, highest);
-    RowInsert conflicts(transaction, QStringLiteral("record_conflicts"),
-                        QStringList{QStringLiteral("run_id"), QStringLiteral("printer_id"),
-                                    QStringLiteral("kind")} +
-                            insertedColumns<Record>());
-    std::set<int> numbers;
-    for (const Record* record : differing) {
-        numbers.insert(record->number);
-        const auto [first, last] = known.equal_range(record->number);
-        const bool seen =
-            std::any_of(first, last, [&](const auto& entry) { return entry.second == *record; });
-        if (!seen) {
-            conflicts.add(QVariantList{runId, printerId, Rows::kind()} + recordValues(*record));
-            known.emplace(record->number, *record);
-        }
-    }
-    conflicts.finish();
-    stored.conflicts.assign(numbers.begin(), numbers.end());
+    stored.conflicts =
+        storeConflicts<Record>(transaction, target.printerId, target.history, differing);
     return stored;
 }
 
@@ -205,16 +203,45 @@ void writeState(SqlTransaction& transaction, qint64 printerId, qint64 runId,
 
 StoredHarvest writeHarvest(SqlTransaction& transaction, const PrinterHarvest& harvest) {
     const QDateTime seen = harvest.ended.isValid() ? harvest.ended : harvest.started;
-    const qint64 printerId = upsertPrinter(transaction, harvest.printer, harvest.port, harvest.note,
-                                           harvest.started, seen);
+    Target target;
+    target.printerId = upsertPrinter(transaction, harvest.printer, harvest.port, harvest.note,
+                                     harvest.started, seen);
+    const CurrentHistory current = currentHistory(transaction, target.printerId);
+    auto heldReports = heldRecords(transaction, target.printerId, current.history, harvest.reports);
+    auto heldTickets = heldRecords(transaction, target.printerId, current.history, harvest.tickets);
+    const std::optional<HistoryReason> reason = otherHistory(
+        harvest.state, current, agreementOf(harvest.reports, heldReports, harvest.reportRange),
+        agreementOf(harvest.tickets, heldTickets, harvest.ticketRange));
     StoredHarvest stored;
-    stored.runId = insertRun(transaction, printerId, harvest.started, harvest.ended,
-                             QStringLiteral("success"), harvest.notes.join(QStringLiteral("; ")));
-    const KindStored reports =
-        writeRecords(transaction, printerId, stored.runId, harvest.reports, harvest.reportRange);
-    const KindStored tickets =
-        writeRecords(transaction, printerId, stored.runId, harvest.tickets, harvest.ticketRange);
-    writeState(transaction, printerId, stored.runId, harvest);
+    stored.history = current.history;
+    stored.historyBegan = current.began;
+    QStringList notes = harvest.notes;
+    if (reason) {
+        // Everything the printer holds goes into a history of its own; the one before stays.
+        heldReports.clear();
+        heldTickets.clear();
+        stored.history = current.history + 1;
+        stored.newHistory = *reason != HistoryReason::First;
+        stored.historyBegan =
+            beganOn(lowestNumbered(harvest.reports), lowestNumbered(harvest.tickets),
+                    harvest.started.toLocalTime().date());
+        if (stored.newHistory) {
+            notes << newHistoryText(stored.history, stored.historyBegan, *reason);
+        }
+    }
+    target.history = stored.history;
+    stored.runId = insertRun(transaction, target.printerId, harvest.started, harvest.ended,
+                             QStringLiteral("success"), notes.join(QStringLiteral("; ")));
+    target.runId = stored.runId;
+    if (reason) {
+        addHistory(transaction, target.printerId, stored.history, harvest.started,
+                   stored.historyBegan, *reason, stored.runId);
+    }
+    const KindStored reports = writeRecords(transaction, target, harvest.reports,
+                                            harvest.reportRange, std::move(heldReports));
+    const KindStored tickets = writeRecords(transaction, target, harvest.tickets,
+                                            harvest.ticketRange, std::move(heldTickets));
+    writeState(transaction, target.printerId, stored.runId, harvest);
     stored.reportsAdded = reports.added;
     stored.ticketsAdded = tickets.added;
     stored.reportGaps = reports.gaps;
@@ -234,6 +261,30 @@ void writeEmptyRun(SqlTransaction& transaction, const QString& printer, const QS
                    const QString& outcome, const QString& message) {
     const qint64 printerId = upsertPrinter(transaction, printer, port, note, started, QDateTime());
     insertRun(transaction, printerId, started, ended, outcome, message);
+}
+
+QString renamePrinter(SqlTransaction& transaction, const QString& from, const QString& to) {
+    QSqlQuery named = transaction.run(
+        QStringLiteral("SELECT id, name_key, name FROM printers WHERE name_key IN (?, ?)"),
+        {printerNameKey(from), printerNameKey(to)});
+    qint64 id = 0;
+    QString taken;
+    while (named.next()) {
+        if (named.value(1).toString() == printerNameKey(from)) {
+            id = named.value(0).toLongLong();
+        } else {
+            taken = named.value(2).toString();
+        }
+    }
+    if (id == 0) {
+        return QStringLiteral("u bazi nema stampaca %1").arg(from);
+    }
+    if (!taken.isEmpty()) {
+        return QStringLiteral("ime %1 vec nosi drugi stampac u bazi (%2)").arg(to, taken);
+    }
+    transaction.run(QStringLiteral("UPDATE printers SET name = ?, name_key = ? WHERE id = ?"),
+                    {to, printerNameKey(to), id});
+    return {};
 }
 
 }  // namespace tarvik

@@ -18,4 +18,8 @@ void writeEmptyRun(SqlTransaction& transaction, const QString& printer, const QS
                    const QString& note, const QDateTime& started, const QDateTime& ended,
                    const QString& outcome, const QString& message);
 
+// Renames the printer inside the caller's transaction (see HarvestDatabase::rename); the
+// refusal in Serbian, or nothing when it was renamed.
+QString renamePrinter(SqlTransaction& transaction, const QString& from, const QString& to);
+
 }  // namespace tarvik

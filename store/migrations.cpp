@@ -56,6 +56,12 @@ bool migrate(SqlConnection& connection, QString* error) {
             for (const char* statement : migration.statements) {
                 transaction.run(dialectText(statement, postgresql));
             }
+            if (migration.step != nullptr) {
+                migration.step(transaction);
+            }
+            for (const char* statement : migration.afterStep) {
+                transaction.run(dialectText(statement, postgresql));
+            }
             transaction.run(QStringLiteral("INSERT INTO schema_version (version, description, "
                                            "applied) VALUES (?, ?, ?)"),
                             {migration.version, QString::fromLatin1(migration.description),

@@ -40,4 +40,25 @@ struct RecordRows<TicketRecord> {
     static TicketRecord from(const QSqlQuery& query);
 };
 
+// "number", the stamp's five bytes and the kind's values: the columns RecordRows reads from.
+template <typename Record>
+QString recordColumns() {
+    return (QStringList{QStringLiteral("number")} +
+            stampColumns(QStringLiteral("stamp")).mid(0, 5) + RecordRows<Record>::valueColumns())
+        .join(QStringLiteral(", "));
+}
+
+// The columns a record is written to, and its values in their order.
+template <typename Record>
+QStringList insertedColumns() {
+    return QStringList{QStringLiteral("number")} + stampColumns(QStringLiteral("stamp")) +
+           RecordRows<Record>::valueColumns();
+}
+
+template <typename Record>
+QVariantList recordValues(const Record& record) {
+    return QVariantList{record.number} + stampValues(record.stamp) +
+           RecordRows<Record>::values(record);
+}
+
 }  // namespace tarvik

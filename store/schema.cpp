@@ -1,5 +1,7 @@
 #include "store/schema.h"
 
+#include "store/printer_merge.h"
+
 namespace tarvik {
 
 // The migration statements are laid out as SQL, not as the formatter would break them.
@@ -13,6 +15,9 @@ namespace tarvik {
     p "_month SMALLINT NOT NULL CHECK (" p "_month BETWEEN 0 AND 255), "        \
     p "_year SMALLINT NOT NULL CHECK (" p "_year BETWEEN 0 AND 255), "          \
     p " {wall_clock}, "
+// The same columns by name alone.
+#define TARVIK_STAMP_NAMES \
+    "stamp_minute, stamp_hour, stamp_day, stamp_month, stamp_year, stamp, "
 #define TARVIK_U16(c) c " INTEGER NOT NULL CHECK (" c " BETWEEN 0 AND 65535), "
 #define TARVIK_U32(c) c " BIGINT NOT NULL CHECK (" c " BETWEEN 0 AND 4294967295), "
 
@@ -106,6 +111,83 @@ const std::vector<Migration>& migrations() {
                  "amount BIGINT NOT NULL CHECK (amount >= 0), "
                  "PRIMARY KEY (run_id, conductor))",
          }},
+        {2,
+         "printer histories (a reset memory or another printer in the vehicle starts one) and "
+         "printer names compared letter case aside",
+         {
+             // A history of a printer's numbering: 1 from its first harvest, the next one when
+             // its numbering started again. `began` is the day of its first record (the
+             // harvest's day when that stamp makes no valid date).
+             "CREATE TABLE printer_histories ("
+                 "printer_id BIGINT NOT NULL REFERENCES printers (id), "
+                 "history INTEGER NOT NULL CHECK (history >= 1), "
+                 "found {moment} NOT NULL, began {day} NOT NULL, "
+                 "reason TEXT NOT NULL CHECK (reason IN ('first', 'numbering-went-back', "
+                     "'records-differ')), "
+                 "run_id BIGINT REFERENCES harvest_runs (id), "
+                 "PRIMARY KEY (printer_id, history))",
+
+             // The record tables are keyed by history too: made anew, as SQLite cannot change
+             // a key, every record held so far in history 1.
+             "CREATE TABLE daily_reports_new ("
+                 "printer_id BIGINT NOT NULL REFERENCES printers (id), "
+                 "history INTEGER NOT NULL CHECK (history >= 1), "
+                 TARVIK_U16("number")
+                 TARVIK_STAMP_COLUMNS("stamp")
+                 TARVIK_U16("tickets")
+                 TARVIK_U32("tickets_in_all")
+                 "amount BIGINT NOT NULL CHECK (amount >= 0), "
+                 "run_id BIGINT NOT NULL REFERENCES harvest_runs (id), "
+                 "CONSTRAINT daily_reports_key PRIMARY KEY (printer_id, history, number))",
+             "INSERT INTO daily_reports_new (printer_id, history, number, " TARVIK_STAMP_NAMES
+                 "tickets, tickets_in_all, amount, run_id) "
+                 "SELECT printer_id, 1, number, " TARVIK_STAMP_NAMES
+                 "tickets, tickets_in_all, amount, run_id FROM daily_reports",
+             "DROP TABLE daily_reports",
+             "ALTER TABLE daily_reports_new RENAME TO daily_reports",
+             "CREATE INDEX daily_reports_by_stamp ON daily_reports (stamp)",
+
+             "CREATE TABLE tickets_new ("
+                 "printer_id BIGINT NOT NULL REFERENCES printers (id), "
+                 "history INTEGER NOT NULL CHECK (history >= 1), "
+                 TARVIK_U16("number")
+                 TARVIK_STAMP_COLUMNS("stamp")
+                 TARVIK_U16("report")
+                 TARVIK_U16("article")
+                 TARVIK_U16("ordinal")
+                 TARVIK_U32("tickets_in_all")
+                 TARVIK_U16("discount")
+                 "conductor SMALLINT NOT NULL CHECK (conductor BETWEEN 0 AND 255), "
+                 "run_id BIGINT NOT NULL REFERENCES harvest_runs (id), "
+                 "CONSTRAINT tickets_key PRIMARY KEY (printer_id, history, number))",
+             "INSERT INTO tickets_new (printer_id, history, number, " TARVIK_STAMP_NAMES
+                 "report, article, ordinal, tickets_in_all, discount, conductor, run_id) "
+                 "SELECT printer_id, 1, number, " TARVIK_STAMP_NAMES
+                 "report, article, ordinal, tickets_in_all, discount, conductor, run_id "
+                 "FROM tickets",
+             "DROP TABLE tickets",
+             "ALTER TABLE tickets_new RENAME TO tickets",
+             "CREATE INDEX tickets_by_stamp ON tickets (stamp, printer_id, conductor, article)",
+
+             "ALTER TABLE record_gaps ADD COLUMN history INTEGER NOT NULL DEFAULT 1 "
+                 "CHECK (history >= 1)",
+             "DROP INDEX record_gaps_by_printer",
+             "CREATE INDEX record_gaps_by_printer "
+                 "ON record_gaps (printer_id, history, kind, number)",
+             "ALTER TABLE record_conflicts ADD COLUMN history INTEGER NOT NULL DEFAULT 1 "
+                 "CHECK (history >= 1)",
+             "DROP INDEX record_conflicts_by_printer",
+             "CREATE INDEX record_conflicts_by_printer "
+                 "ON record_conflicts (printer_id, history, kind, number)",
+
+             // The name as names are compared; filled in by the program, which also makes one
+             // printer of the names that differ in letter case alone.
+             "ALTER TABLE printers ADD COLUMN name_key TEXT NOT NULL DEFAULT ''",
+         },
+         &keyPrintersByName,
+         {
+             "CREATE UNIQUE INDEX printers_by_name_key ON printers (name_key)",
+         }},
     };
     return kMigrations;
 }
@@ -113,6 +195,7 @@ const std::vector<Migration>& migrations() {
 // clang-format on
 
 #undef TARVIK_STAMP_COLUMNS
+#undef TARVIK_STAMP_NAMES
 #undef TARVIK_U16
 #undef TARVIK_U32
 
@@ -123,10 +206,12 @@ QString dialectText(const char* text, bool postgresql) {
                     QLatin1String("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"));
         sql.replace(QLatin1String("{moment}"), QLatin1String("TIMESTAMPTZ"));
         sql.replace(QLatin1String("{wall_clock}"), QLatin1String("TIMESTAMP"));
+        sql.replace(QLatin1String("{day}"), QLatin1String("DATE"));
     } else {
         sql.replace(QLatin1String("{id}"), QLatin1String("INTEGER PRIMARY KEY"));
         sql.replace(QLatin1String("{moment}"), QLatin1String("TEXT"));
         sql.replace(QLatin1String("{wall_clock}"), QLatin1String("TEXT"));
+        sql.replace(QLatin1String("{day}"), QLatin1String("TEXT"));
     }
     return sql;
 }

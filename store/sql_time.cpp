@@ -17,6 +17,17 @@ QVariant wallClockValue(const RawStamp& stamp) {
     return moment->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QVariant dayValue(const QDate& day) {
+    return day.isValid() ? QVariant(day.toString(Qt::ISODate)) : QVariant();
+}
+
+QDate dayFrom(const QVariant& value) {
+    if (value.typeId() == QMetaType::QDate) {
+        return value.toDate();
+    }
+    return QDate::fromString(value.toString().left(10), Qt::ISODate);
+}
+
 QDateTime momentFrom(const QVariant& value) {
     if (value.isNull()) {
         return QDateTime();

@@ -14,6 +14,10 @@ namespace tarvik {
 QVariant momentValue(const QDateTime& moment);
 // A stamp's reading, "YYYY-MM-DD HH:MM:SS"; NULL when its bytes make no valid moment.
 QVariant wallClockValue(const RawStamp& stamp);
+// A day, "YYYY-MM-DD"; NULL for an invalid one.
+QVariant dayValue(const QDate& day);
+// A day column read back (PostgreSQL hands out a QDate, SQLite the text).
+QDate dayFrom(const QVariant& value);
 // A moment column read back (PostgreSQL hands out a QDateTime, SQLite the text), in UTC.
 QDateTime momentFrom(const QVariant& value);
 

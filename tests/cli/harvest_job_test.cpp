@@ -53,6 +53,9 @@ class MemoryDatabase : public HarvestDatabase {
         return true;
     }
     std::vector<PrinterStatus> status(QString* /*error*/) override { return {}; }
+    bool rename(const QString& /*from*/, const QString& /*to*/, QString* /*error*/) override {
+        return false;
+    }
 
     HeldNumbers heldNumbers;
     QString storeError;

@@ -13,13 +13,6 @@ using Numbers = std::vector<int>;
 
 const QString kBus = QStringLiteral("bus-7");
 
-StoredHarvest storeOk(HarvestDatabase& database, const PrinterHarvest& harvest) {
-    QString error = QStringLiteral("not set");
-    StoredHarvest stored = database.store(harvest, &error);
-    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    return stored;
-}
-
 // The run's row: outcome, counts and message.
 QVariantList runRow(RawDatabase& raw, qint64 run) {
     const auto rows = raw.rows(QStringLiteral("SELECT outcome, reports_added, tickets_added, gaps, "

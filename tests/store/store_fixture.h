@@ -42,6 +42,14 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
     QString url_;
 };
 
+// Stores the harvest; fails the test when the store fails.
+inline StoredHarvest storeOk(HarvestDatabase& database, const PrinterHarvest& harvest) {
+    QString error = QStringLiteral("not set");
+    StoredHarvest stored = database.store(harvest, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return stored;
+}
+
 inline void PrintTo(Backend backend, std::ostream* out) {
     *out << (backend == Backend::Sqlite ? "SQLite" : "PostgreSQL");
 }

@@ -8,8 +8,10 @@
 
 namespace tarvik::testing {
 
-// One printer's records as its rows hold them, by number, read with the test's own queries.
-std::vector<DailyReportRecord> storedReports(RawDatabase& raw, const QString& printer);
-std::vector<TicketRecord> storedTickets(RawDatabase& raw, const QString& printer);
+// One printer's records as its rows hold them, by history and number, read with the test's own
+// queries: those of one history, or of every history when `history` is 0.
+std::vector<DailyReportRecord> storedReports(RawDatabase& raw, const QString& printer,
+                                             int history = 0);
+std::vector<TicketRecord> storedTickets(RawDatabase& raw, const QString& printer, int history = 0);
 
 }  // namespace tarvik::testing
