@@ -41,7 +41,7 @@ constexpr CommandShape Shapes[] = {
     {"restore", 1, false},        {"diff", 1, false},           {"articles-read", 1, true},
     {"articles-write", 1, false}, {"reports", 3, true},         {"tickets", 3, true},
     {"state", 1, true},           {"totals", 2, true},          {"clock", 0, false},
-    {"harvest", 0, false},        {"harvest-status", 0, false},
+    {"harvest", 0, false},        {"harvest-status", 0, false}, {"rename", 2, false},
 };
 
 // The printers of the inventory that `names` pick (all of them when none), in the inventory's
@@ -100,6 +100,21 @@ std::optional<ArgumentError> exportArgumentsProblem(const ExportArguments& given
     return std::nullopt;
 }
 
+// rename changes the database alone: its two names, the new one as the inventory would take it.
+std::optional<ArgumentError> renameArgumentsProblem(const QStringList& names, bool printers,
+                                                    Command& command) {
+    if (printers) {
+        return ArgumentError{
+            QStringLiteral("rename menja samo bazu: --port i --fleet ne vaze za njega"), true};
+    }
+    if (const QString problem = printerNameProblem(names[1]); !problem.isEmpty()) {
+        return ArgumentError{QStringLiteral("novo ime: ") + problem, false};
+    }
+    command.oldName = names[0];
+    command.newName = names[1];
+    return std::nullopt;
+}
+
 // A moment --set names that the printer cannot hold; "now" is the computer's clock.
 QString clockSetProblem(const QString& set) {
     if (set.isEmpty()) {
@@ -138,6 +153,8 @@ QString usageText() {
         "  harvest [--db URL] [--recheck]  novi izvestaji i karte, stanje i zbirovi "
         "konduktera u bazu\n"
         "  harvest-status [--db URL]   bez porta: poslednja berba po uredjaju, praznine, sukobi\n"
+        "  rename STARO NOVO [--db URL]  bez porta: stampac u bazi dobija novo ime, sa svim "
+        "sto baza o njemu ima\n"
         "  --help | --version          ova pomoc | verzija programa\n"
         "DEO: company, logo, tax, articles, conductors\n"
         "NAZIV: /dev/ttyUSB0, ttyUSB0 (u /dev), relativna putanja (od radnog foldera) ili "
@@ -306,11 +323,15 @@ std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& 
                 .arg(names.join(QLatin1Char(','))));
     }
     const bool harvest = c.name == QStringLiteral("harvest");
-    if (databaseGiven && !harvest && c.name != QStringLiteral("harvest-status")) {
-        return usage(QStringLiteral("--db vazi samo za harvest, harvest-status i export"));
+    const bool rename = c.name == QStringLiteral("rename");
+    if (databaseGiven && !harvest && !rename && c.name != QStringLiteral("harvest-status")) {
+        return usage(QStringLiteral("--db vazi samo za harvest, harvest-status, rename i export"));
     }
     if (databaseGiven && c.database.isEmpty()) {
         return usage(QStringLiteral("--db trazi URL baze"));
+    }
+    if (rename) {
+        return renameArgumentsProblem(rest, !out.printers.isEmpty() || !fleetPath.isEmpty(), c);
     }
     if (c.name != QStringLiteral("ports") && c.name != QStringLiteral("harvest-status") &&
         out.printers.isEmpty() && fleetPath.isEmpty()) {

@@ -21,10 +21,13 @@ struct Command {
     int conductor = 0;
     // clock: the moment to set, "now", or empty to only read.
     QString clockSet;
-    // harvest and harvest-status: the database's URL (empty: the default one); harvest: read
-    // every record from 1 again.
+    // harvest, harvest-status and rename: the database's URL (empty: the default one); harvest:
+    // read every record from 1 again.
     QString database;
     bool recheck = false;
+    // rename: the printer's name in the database, and its new one.
+    QString oldName;
+    QString newName;
 };
 
 // The steps of a command on one printer (after the port is open and service mode entered).

@@ -37,14 +37,26 @@ QString summaryOf(const StoredHarvest& stored) {
         !conflicts.isEmpty()) {
         text += QStringLiteral("; sukobi: ") + conflicts;
     }
+    if (stored.newHistory) {
+        text += QStringLiteral("; nova istorija %1 od %2")
+                    .arg(stored.history)
+                    .arg(stored.historyBegan.toString(Qt::ISODate));
+    }
     return text;
 }
 
-// A walk of daily reports or tickets over the planned range; nothing to read when it is empty.
-Step walkStep(bool reports, std::shared_ptr<PrinterHarvest> harvest) {
-    const auto range = [reports, harvest] {
-        return reports ? harvest->reportRange : harvest->ticketRange;
-    };
+// What a harvest knows of one printer beside what it read: what the database held, and the
+// earlier numbers it reads when the printer no longer holds the last ones held.
+struct HarvestWalks {
+    HeldNumbers held;
+    NumberRange earlierReports;
+    NumberRange earlierTickets;
+};
+
+// A walk of daily reports or tickets over a range; nothing to read when it is empty. `take`
+// has the records read.
+Step walkStep(bool reports, std::function<NumberRange()> range,
+              std::function<void(PrinterJob&)> take) {
     Step step{reports ? QStringLiteral("reports") : QStringLiteral("tickets"), 0,
               [reports, range](PrinterJob& job) {
                   const NumberRange r = range();
@@ -57,21 +69,53 @@ Step walkStep(bool reports, std::shared_ptr<PrinterHarvest> harvest) {
                   (reports ? w.BNumDo : w.TNumDo).setText(QString::number(r.to));
                   job.click(reports ? w.BtnBlockGet : w.BtnTicketGet);
               },
-              [reports, range, harvest](PrinterJob& job) {
+              [reports, range, take](PrinterJob& job) {
                   const NumberRange r = range();
-                  if (r.empty() || !readoutEnded(job, reports, r.to)) {
-                      return;
-                  }
-                  if (reports) {
-                      harvest->reports = job.form().dailyReports.records();
-                  } else {
-                      harvest->tickets = job.form().ticketHistory.records();
+                  if (!r.empty() && readoutEnded(job, reports, r.to)) {
+                      take(job);
                   }
               }};
     // A walk that the printer ends with a number after the range is complete; the numbers it
     // did not answer with are gaps.
     step.judgesFailure = true;
     return step;
+}
+
+// The walks of the planned ranges; then, when the printer holds the last report or ticket held
+// otherwise, the walks of both kinds from number 1 up to where the first ones began.
+void addWalks(std::vector<Step>& steps, std::shared_ptr<PrinterHarvest> harvest,
+              std::shared_ptr<HarvestWalks> walks) {
+    steps.push_back(walkStep(
+        true, [harvest] { return harvest->reportRange; },
+        [harvest](PrinterJob& job) { harvest->reports = job.form().dailyReports.records(); }));
+    steps.push_back(walkStep(
+        false, [harvest] { return harvest->ticketRange; },
+        [harvest](PrinterJob& job) { harvest->tickets = job.form().ticketHistory.records(); }));
+    steps.push_back({QStringLiteral("compare"), 0, [harvest, walks](PrinterJob& job) {
+                         const QString note =
+                             overlapDifference(walks->held, harvest->reports, harvest->tickets);
+                         if (note.isEmpty()) {
+                             return;
+                         }
+                         job.note(note);
+                         harvest->notes << note;
+                         walks->earlierReports = {1, harvest->reportRange.from - 1};
+                         walks->earlierTickets = {1, harvest->ticketRange.from - 1};
+                         harvest->reportRange.from = 1;
+                         harvest->ticketRange.from = 1;
+                     }});
+    steps.push_back(walkStep(
+        true, [walks] { return walks->earlierReports; },
+        [harvest](PrinterJob& job) {
+            const auto& earlier = job.form().dailyReports.records();
+            harvest->reports.insert(harvest->reports.begin(), earlier.begin(), earlier.end());
+        }));
+    steps.push_back(walkStep(
+        false, [walks] { return walks->earlierTickets; },
+        [harvest](PrinterJob& job) {
+            const auto& earlier = job.form().ticketHistory.records();
+            harvest->tickets.insert(harvest->tickets.begin(), earlier.begin(), earlier.end());
+        }));
 }
 
 Step totalsStep(int conductor, std::shared_ptr<PrinterHarvest> harvest) {
@@ -118,9 +162,10 @@ std::vector<Step> Harvest::steps(PrinterJob& job) {
     harvest->note = job.fleetNote();
     harvest->started = QDateTime::currentDateTimeUtc();
     harvests_[&job] = harvest;
+    auto walks = std::make_shared<HarvestWalks>();
     std::vector<Step> steps;
     steps.push_back({QStringLiteral("state"), 2, [](PrinterJob& j) { j.click(j.w().BtnGetCurent); },
-                     [this, harvest](PrinterJob& j) {
+                     [this, harvest, walks](PrinterJob& j) {
                          const auto& state = j.form().currentState.snapshot();
                          if (!state) {
                              j.fail(Refused, QStringLiteral("uredjaj nije poslao trenutno stanje"));
@@ -137,6 +182,7 @@ std::vector<Step> Harvest::steps(PrinterJob& job) {
                              j.fail(Refused, error);
                              return;
                          }
+                         walks->held = held;
                          HarvestPlan plan = planHarvest(*state, held, recheck_);
                          harvest->reportRange = plan.reports;
                          harvest->ticketRange = plan.tickets;
@@ -145,8 +191,7 @@ std::vector<Step> Harvest::steps(PrinterJob& job) {
                          }
                          harvest->notes = std::move(plan.notes);
                      }});
-    steps.push_back(walkStep(true, harvest));
-    steps.push_back(walkStep(false, harvest));
+    addWalks(steps, harvest, walks);
     for (int conductor = 1; conductor <= Conductors::ConductorCount; ++conductor) {
         steps.push_back(totalsStep(conductor, harvest));
     }
@@ -225,6 +270,11 @@ void Harvest::apply(PrinterJob& job, const StoreResult& result) {
          {QStringLiteral("ticket_gaps"), numbersJson(stored.ticketGaps)},
          {QStringLiteral("report_conflicts"), numbersJson(stored.reportConflicts)},
          {QStringLiteral("ticket_conflicts"), numbersJson(stored.ticketConflicts)},
+         {QStringLiteral("history"), stored.history},
+         {QStringLiteral("new_history"), stored.newHistory},
+         {QStringLiteral("history_began"),
+          stored.historyBegan.isValid() ? QJsonValue(stored.historyBegan.toString(Qt::ISODate))
+                                        : QJsonValue()},
          {QStringLiteral("database_ms"), static_cast<double>(databaseTime_[&job]) / 1e6}});
 }
 

@@ -20,8 +20,15 @@ struct HarvestPlan {
 // From the printer's state and what the database holds for it: up to the last closed report
 // (the current one is still open) and the last ticket, at most 3000; from the last one held, so
 // that one record read again shows whether the printer still holds what the database holds;
-// from 1 when the printer's numbering went back below it, or when everything is read again.
+// both kinds from 1 when the printer's numbering of either went back below it (a new history),
+// or when everything is read again.
 HarvestPlan planHarvest(const StateSnapshot& state, const HeldNumbers& held, bool recheck);
+
+// What the harvest says when the last report or ticket held, read again, is not what the
+// printer holds now; empty when it is (or was not read again). The harvest then reads both
+// kinds from 1, so that the store can tell another history from one old record changed.
+QString overlapDifference(const HeldNumbers& held, const std::vector<DailyReportRecord>& reports,
+                          const std::vector<TicketRecord>& tickets);
 
 // Numbers in rising order with their runs shortened: 5-7, 12.
 QString numberList(std::vector<int> numbers);

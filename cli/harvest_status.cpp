@@ -24,6 +24,12 @@ QString statusLine(const PrinterStatus& p) {
             run += QStringLiteral(" (%1)").arg(p.lastMessage.simplified());
         }
     }
+    // A printer whose numbering started again: the history the numbers below are of.
+    if (p.history > 1) {
+        run += QStringLiteral("; istorija %1 od %2")
+                   .arg(p.history)
+                   .arg(p.historyBegan.toString(Qt::ISODate));
+    }
     return QStringLiteral(
                "%1: %2; izvestaji do %3, karte do %4; praznine: izvestaji %5, karte %6; "
                "sukobi: izvestaji %7, karte %8")
@@ -43,6 +49,10 @@ QByteArray statusJson(const PrinterStatus& p) {
          p.lastRun.isValid() ? QJsonValue(p.lastRun.toUTC().toString(Qt::ISODate)) : QJsonValue()},
         {QStringLiteral("outcome"), p.lastOutcome},
         {QStringLiteral("message"), p.lastMessage},
+        {QStringLiteral("history"), p.history},
+        {QStringLiteral("history_began"), p.historyBegan.isValid()
+                                              ? QJsonValue(p.historyBegan.toString(Qt::ISODate))
+                                              : QJsonValue()},
         {QStringLiteral("last_report"), p.held.lastReport},
         {QStringLiteral("last_ticket"), p.held.lastTicket},
         {QStringLiteral("open_report_gaps"), numbersJson(p.openReportGaps)},

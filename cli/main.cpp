@@ -13,6 +13,7 @@
 #include "cli/harvest.h"
 #include "cli/harvest_status.h"
 #include "cli/printer_job.h"
+#include "cli/rename_command.h"
 #include "cli/run_report.h"
 #include "platform/frame_trace.h"
 #include "platform/interrupts.h"
@@ -74,6 +75,9 @@ int main(int argc, char* argv[]) {
     }
     if (args.command.name == QStringLiteral("export")) {
         return runExport(args.exportOptions, QtRegional());
+    }
+    if (args.command.name == QStringLiteral("rename")) {
+        return runRename(args.command);
     }
     // The database is opened before any port, so a wrong URL costs no printer its evening.
     std::unique_ptr<HarvestDatabase> database;

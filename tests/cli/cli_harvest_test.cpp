@@ -359,8 +359,9 @@ TEST_P(HarvestE2e, SigtermMidwayStoresOnlyThePrintersThatEnded) {
 }
 
 // A printer that skips numbers (inside the range and at its end) leaves gaps; one that changes
-// old reports leaves conflicts: the last one held, seen on the next run, an older one seen by
-// --recheck. Both are named in the run and listed by harvest-status; the held report stays.
+// old reports leaves conflicts within its history: the last one held, read again on the next
+// run, makes that run read from number 1 and find an older one too; --recheck finds them again.
+// Both are named in the run and listed by harvest-status; the held reports stay.
 TEST_P(HarvestE2e, GapsAndConflictsAreRecordedAndListed) {
     PrinterHistory skipping = madeHistory(30, 40, 12);
     for (const int n : {5, 6, 12}) {
@@ -392,9 +393,15 @@ TEST_P(HarvestE2e, GapsAndConflictsAreRecordedAndListed) {
     const CliRun second = harvest({&changes}, url);
     ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
     records = recordsByPrinter(second);
-    EXPECT_EQ(numbers(records["bus21"].value("report_conflicts")), std::vector<int>{30});
+    EXPECT_EQ(numbers(records["bus21"].value("report_conflicts")), (std::vector<int>{7, 30}));
     EXPECT_EQ(records["bus21"].value("reports_added").toInt(), 0);
-    EXPECT_TRUE(second.err.contains(QStringLiteral("sukobi: izvestaji 30")))
+    EXPECT_EQ(records["bus21"].value("history").toInt(), 1);
+    EXPECT_FALSE(records["bus21"].value("new_history").toBool());
+    EXPECT_TRUE(
+        second.err.contains(QStringLiteral("bus21: izvestaj 30 u uredjaju nije kao u "
+                                           "bazi: citaju se izvestaji i karte od broja 1")))
+        << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains(QStringLiteral("sukobi: izvestaji 7, 30")))
         << second.err.toStdString();
 
     const CliRun recheck = harvest({&changes}, url, {"--recheck"});

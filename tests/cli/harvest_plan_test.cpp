@@ -39,6 +39,14 @@ TEST(HarvestPlan, RangesFollowTheStateAndWhatTheDatabaseHolds) {
         {"the first report still open", 1, 3, {0, 0}, false, {1, 0}, {1, 3}, 0},
         {"numbering went back", 11, 40, {250, 2524}, false, {1, 10}, {1, 40}, 2},
         {"a memory cleared", 0, 0, {250, 2524}, false, {1, 0}, {1, 0}, 2},
+        {"the tickets alone went back: both from 1",
+         251,
+         40,
+         {240, 2500},
+         false,
+         {1, 250},
+         {1, 40},
+         1},
         {"recheck", 251, 2524, {250, 2524}, true, {1, 250}, {1, 2524}, 0},
         {"numbers past 3000", 3106, 65000, {0, 2990}, false, {1, 3000}, {2990, 3000}, 2},
         {"the last held is 3000", 3106, 3000, {3000, 3000}, false, {3000, 3000}, {3000, 3000}, 1},
@@ -69,7 +77,44 @@ TEST(HarvestPlan, NotesNameTheNumbers) {
         QStringLiteral("uredjaj ima izvestaje do broja 3105; citaju se izvestaji do broja 3000"));
     EXPECT_EQ(plan.notes[1],
               QStringLiteral("poslednja karta uredjaja je broj 40, a baza ima karte do broja 2524: "
-                             "numeracija je krenula ispocetka, citaju se karte od broja 1"));
+                             "numeracija je krenula ispocetka (nova istorija), citaju se izvestaji "
+                             "i karte od broja 1"));
+}
+
+// The last report and ticket held, read again: another record of either makes the harvest read
+// from number 1; one not read again (skipped by the printer) or nothing held says nothing.
+TEST(HarvestPlan, TheLastRecordsHeldReadOtherwiseAreNamed) {
+    const DailyReportRecord report{40, {30, 21, 9, 2, 25}, 120, 5000, 1234567};
+    const TicketRecord ticket{150, {10, 8, 9, 2, 25}, 40, 17, 3, 5000, 0, 4};
+    DailyReportRecord otherReport = report;
+    otherReport.stamp.year += 1;
+    TicketRecord otherTicket = ticket;
+    otherTicket.article += 1;
+    const HeldNumbers held{40, 150, 1, report, ticket};
+    const struct {
+        const char* what;
+        HeldNumbers held;
+        std::vector<DailyReportRecord> reports;
+        std::vector<TicketRecord> tickets;
+        const char* says;
+    } cases[] = {
+        {"nothing held", {}, {otherReport}, {otherTicket}, ""},
+        {"both as held", held, {report}, {ticket}, ""},
+        {"not read again", held, {}, {}, ""},
+        {"the report", held, {otherReport}, {ticket}, "izvestaj 40 u uredjaju nije kao u bazi"},
+        {"the ticket", held, {report}, {otherTicket}, "karta 150 u uredjaju nije kao u bazi"},
+        {"both", held, {otherReport}, {otherTicket}, "izvestaj 40 i karta 150 u uredjaju nisu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString note = overlapDifference(c.held, c.reports, c.tickets);
+        if (*c.says == '\0') {
+            EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(note.startsWith(QLatin1String(c.says))) << note.toStdString();
+        EXPECT_TRUE(note.endsWith(QStringLiteral(": citaju se izvestaji i karte od broja 1")));
+    }
 }
 
 TEST(HarvestPlan, NumberListsShortenRuns) {
