@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/cli/cli_run.h"
+#include "tests/cli/harvest_e2e.h"
 #include "tests/cli/stored_rows.h"
 #include "tests/e2e_support/printer_history.h"
 #include "tests/e2e_support/printer_records.h"
@@ -33,172 +34,10 @@ QString readText(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-std::vector<int> numbers(const QJsonValue& value) {
-    std::vector<int> list;
-    for (const QJsonValue& item : value.toArray()) {
-        list.push_back(item.toInt());
-    }
-    return list;
-}
-
-// A simulated printer under a fixed name: its port is a link of that name, so a restarted
-// simulator is the same printer to the harvest. It starts from its history, written as its
-// state file.
-class NamedPrinter {
-  public:
-    NamedPrinter(const QTemporaryDir& dir, const QString& name, PrinterHistory history,
-                 QStringList options = {}, const QString& folder = QStringLiteral("ports"))
-        : name(name),
-          history(std::move(history)),
-          link_(dir.filePath(folder + QLatin1Char('/') + name)),
-          state_(dir.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".state"))),
-          options_(std::move(options)) {
-        QDir().mkpath(dir.filePath(folder));
-        start();
-    }
-
-    // Writes the history as the state file and starts the simulator from it.
-    void start() {
-        ASSERT_TRUE(writeStateFile(state_, history));
-        sim_ = std::make_unique<SimulatorProcess>(options_ +
-                                                  QStringList{"--state", state_, "--link", link_});
-        ASSERT_FALSE(sim_->portName().isEmpty()) << sim_->error().toStdString();
-    }
-    // Ends the simulator, as if the printer's cable were pulled.
-    void stop() { sim_->stop(); }
-    void restart() {
-        stop();
-        start();
-    }
-    const QString& port() const { return link_; }
-    // What the simulator saved of its records.
-    PrinterHistory saved() const {
-        QString error;
-        const std::optional<PrinterHistory> h = savedHistory(state_, error);
-        EXPECT_TRUE(h.has_value()) << error.toStdString();
-        return h.value_or(PrinterHistory{});
-    }
-
-    QString name;
-    PrinterHistory history;
-
-  private:
-    QString link_;
-    QString state_;
-    QStringList options_;
-    std::unique_ptr<SimulatorProcess> sim_;
-};
-
-using Printers = std::vector<const NamedPrinter*>;
-
-QStringList harvestArguments(const Printers& printers, const QString& url,
-                             const QStringList& extra = {}) {
-    QStringList args;
-    for (const NamedPrinter* p : printers) {
-        args << "--port" << p->port();
-    }
-    return args + QStringList{"--json", "harvest", "--db", url} + extra;
-}
-
-CliRun harvest(const Printers& printers, const QString& url, const QStringList& extra = {}) {
-    return runCli(harvestArguments(printers, url, extra), 240000);
-}
-
-// The run's JSON records by printer name.
-std::map<QString, QJsonObject> recordsByPrinter(const CliRun& run) {
-    std::map<QString, QJsonObject> byName;
-    for (const QJsonObject& r : jsonRecords(run.out)) {
-        byName[r.value("label").toString()] = r;
-    }
-    return byName;
-}
-
-// The printer's rows; none (and the test failed) when the database cannot be read.
-StoredRows rowsOf(const QString& url, const QString& printer) {
-    QString error;
-    std::optional<StoredRows> rows = storedRows(url, printer, error);
-    EXPECT_TRUE(rows.has_value()) << error.toStdString();
-    return rows.value_or(StoredRows{});
-}
-
 // The result of a harvest started as a process of the test's own, once it ended.
 CliRun resultOf(QProcess& process) {
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromLocal8Bit(process.readAllStandardError())};
-}
-
-// A stamp's reading as the database shows it as text; nothing when it makes no valid moment.
-std::optional<QString> momentText(const RawStamp& stamp) {
-    const std::optional<QDateTime> moment = stamp.moment();
-    return moment ? std::optional<QString>(moment->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                  : std::nullopt;
-}
-
-// The stored rows of the printer equal what its simulator saved, field by field: the records
-// (raw stamps with their timestamps, where they make one), the state and the nine totals.
-void expectStoredAsSaved(const QString& url, const NamedPrinter& printer) {
-    SCOPED_TRACE(printer.name.toStdString());
-    StoredRows rows = rowsOf(url, printer.name);
-    const PrinterHistory saved = printer.saved();
-    EXPECT_EQ(rows.reports.size(), saved.reports.size());
-    EXPECT_EQ(rows.tickets.size(), saved.tickets.size());
-    int wrong = 0;
-    for (const auto& [n, report] : saved.reports) {
-        const auto stored = rows.reports.find(n);
-        if (stored == rows.reports.end() || !(stored->second == report) ||
-            rows.reportMoments[n] != momentText(report.stamp)) {
-            ADD_FAILURE_AT(__FILE__, __LINE__) << "report " << n;
-            if (++wrong > 5) {
-                return;
-            }
-        }
-    }
-    for (const auto& [n, ticket] : saved.tickets) {
-        const auto stored = rows.tickets.find(n);
-        if (stored == rows.tickets.end() || !(stored->second == ticket) ||
-            rows.ticketMoments[n] != momentText(ticket.stamp)) {
-            ADD_FAILURE_AT(__FILE__, __LINE__) << "ticket " << n;
-            if (++wrong > 5) {
-                return;
-            }
-        }
-    }
-    EXPECT_EQ(rows.reportRows, static_cast<int>(saved.reports.size())) << "no duplicate";
-    EXPECT_EQ(rows.ticketRows, static_cast<int>(saved.tickets.size())) << "no duplicate";
-    EXPECT_EQ(rows.state, saved.state);
-    EXPECT_EQ(rows.conductors, saved.conductors);
-}
-
-void expectStoredAsSaved(const QString& url, const Printers& printers) {
-    for (const NamedPrinter* p : printers) {
-        expectStoredAsSaved(url, *p);
-    }
-}
-
-void expectAdded(const std::map<QString, QJsonObject>& records, const QString& printer, int reports,
-                 int tickets) {
-    SCOPED_TRACE(printer.toStdString());
-    ASSERT_EQ(records.count(printer), 1u);
-    const QJsonObject& r = records.at(printer);
-    EXPECT_EQ(r.value("outcome").toString(), QStringLiteral("success"))
-        << r.value("message").toString().toStdString();
-    EXPECT_EQ(r.value("reports_added").toInt(), reports);
-    EXPECT_EQ(r.value("tickets_added").toInt(), tickets);
-    EXPECT_TRUE(r.value("report_gaps").toArray().isEmpty());
-    EXPECT_TRUE(r.value("ticket_gaps").toArray().isEmpty());
-    EXPECT_TRUE(r.value("report_conflicts").toArray().isEmpty());
-    EXPECT_TRUE(r.value("ticket_conflicts").toArray().isEmpty());
-}
-
-// harvest-status --json, by printer.
-std::map<QString, QJsonObject> statusByPrinter(const QString& url) {
-    const CliRun run = runCli({"--json", "harvest-status", "--db", url});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    std::map<QString, QJsonObject> byName;
-    for (const QJsonObject& r : jsonRecords(run.out)) {
-        byName[r.value("printer").toString()] = r;
-    }
-    return byName;
 }
 
 // Waits until the trace file holds the text, at most a minute.
@@ -210,26 +49,6 @@ bool waitForTrace(const QString& trace, const QString& text) {
     }
     return readText(trace).contains(text);
 }
-
-// A fresh database for each test: an SQLite file of its own, or a PostgreSQL database of its
-// own on the tests' cluster.
-class HarvestE2e : public ::testing::TestWithParam<const char*> {
-  protected:
-    void SetUp() override {
-        if (QString::fromLatin1(GetParam()) == QStringLiteral("sqlite")) {
-            url = QStringLiteral("sqlite:") + path("harvest.sqlite");
-        } else {
-            postgres = std::make_unique<ScratchPostgresDatabase>();
-            url = postgres->url();
-        }
-        ASSERT_FALSE(url.isEmpty());
-    }
-    QString path(const QString& name) const { return dir.filePath(name); }
-
-    QTemporaryDir dir;
-    std::unique_ptr<ScratchPostgresDatabase> postgres;
-    QString url;
-};
 
 TEST_P(HarvestE2e, ThreePrintersThenNothingTwiceThenOnlyWhatWasAdded) {
     NamedPrinter bus17(dir, "bus17", madeHistory(40, 150, 1));

@@ -98,6 +98,8 @@ class HarvestJobTest : public ::testing::Test {
 
 TEST_F(HarvestJobTest, ReadsTheRangesAfterWhatIsHeldWithStateAndTotals) {
     PrinterHistory history = testing::madeHistory(40, 120, 3);
+    DailyReportRecord otherReport = history.reports.at(30);
+    otherReport.amount += 1;
     const struct {
         const char* what;
         HeldNumbers held;
@@ -111,6 +113,18 @@ TEST_F(HarvestJobTest, ReadsTheRangesAfterWhatIsHeldWithStateAndTotals) {
         {"all held", {40, 120}, false, {40, 40}, {120, 120}, 0},
         {"numbering went back", {60, 500}, false, {1, 40}, {1, 120}, 2},
         {"recheck", {40, 120}, true, {1, 40}, {1, 120}, 0},
+        {"the last report held reads otherwise: both kinds from 1",
+         {30, 100, 1, otherReport, history.tickets.at(100)},
+         false,
+         {1, 40},
+         {1, 120},
+         1},
+        {"the last ticket held reads as held",
+         {30, 100, 1, std::nullopt, history.tickets.at(100)},
+         false,
+         {30, 40},
+         {100, 120},
+         0},
     };
     ASSERT_TRUE(testing::writeStateFile(path("state"), history));
     testing::SimulatorProcess sim({"--state", path("state")});

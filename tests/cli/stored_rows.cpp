@@ -7,27 +7,37 @@ namespace tarvik::testing {
 
 namespace {
 
+// "p.name = ?" and, for one history, the history of the rows "r" too, with its values.
+std::pair<QString, QVariantList> whereOf(const QString& printer, int history) {
+    if (history == 0) {
+        return {QStringLiteral("p.name = ?"), {printer}};
+    }
+    return {QStringLiteral("p.name = ? AND r.history = ?"), {printer, history}};
+}
+
 // The stamp readings of a record table, by number; the table's name is the test's own text.
 std::map<int, std::optional<QString>> moments(RawDatabase& raw, const QString& table,
-                                              const QString& printer) {
+                                              const QString& printer, int history) {
+    const auto [where, values] = whereOf(printer, history);
     std::map<int, std::optional<QString>> byNumber;
     for (const QVariantList& row :
          raw.rows(QStringLiteral("SELECT r.number, CAST(r.stamp AS TEXT) FROM %1 r "
-                                 "JOIN printers p ON p.id = r.printer_id WHERE p.name = ?")
-                      .arg(table),
-                  {printer})) {
+                                 "JOIN printers p ON p.id = r.printer_id WHERE %2")
+                      .arg(table, where),
+                  values)) {
         byNumber[row[0].toInt()] =
             row[1].isNull() ? std::nullopt : std::optional<QString>(row[1].toString());
     }
     return byNumber;
 }
 
-int rowsOf(RawDatabase& raw, const QString& table, const QString& printer) {
+int rowsOf(RawDatabase& raw, const QString& table, const QString& printer, int history) {
+    const auto [where, values] = whereOf(printer, history);
     return raw
         .value(QStringLiteral("SELECT COUNT(*) FROM %1 r JOIN printers p ON p.id = r.printer_id "
-                              "WHERE p.name = ?")
-                   .arg(table),
-               {printer})
+                              "WHERE %2")
+                   .arg(table, where),
+               values)
         .toInt();
 }
 
@@ -39,24 +49,25 @@ RawStamp stampAt(const QVariantList& row, int first) {
 
 }  // namespace
 
-std::optional<StoredRows> storedRows(const QString& url, const QString& printer, QString& error) {
+std::optional<StoredRows> storedRows(const QString& url, const QString& printer, QString& error,
+                                     int history) {
     RawDatabase raw(url);
     if (!raw.isOpen()) {
         error = QStringLiteral("cannot open ") + url;
         return std::nullopt;
     }
     StoredRows rows;
-    for (const DailyReportRecord& r : storedReports(raw, printer)) {
+    for (const DailyReportRecord& r : storedReports(raw, printer, history)) {
         rows.reports[r.number] = r;
     }
-    for (const TicketRecord& t : storedTickets(raw, printer)) {
+    for (const TicketRecord& t : storedTickets(raw, printer, history)) {
         rows.tickets[t.number] = t;
     }
-    rows.reportMoments = moments(raw, QStringLiteral("daily_reports"), printer);
-    rows.ticketMoments = moments(raw, QStringLiteral("tickets"), printer);
-    rows.reportRows = rowsOf(raw, QStringLiteral("daily_reports"), printer);
-    rows.ticketRows = rowsOf(raw, QStringLiteral("tickets"), printer);
-    rows.conflictRows = rowsOf(raw, QStringLiteral("record_conflicts"), printer);
+    rows.reportMoments = moments(raw, QStringLiteral("daily_reports"), printer, history);
+    rows.ticketMoments = moments(raw, QStringLiteral("tickets"), printer, history);
+    rows.reportRows = rowsOf(raw, QStringLiteral("daily_reports"), printer, history);
+    rows.ticketRows = rowsOf(raw, QStringLiteral("tickets"), printer, history);
+    rows.conflictRows = rowsOf(raw, QStringLiteral("record_conflicts"), printer, history);
     const auto state = raw.rows(
         QStringLiteral("SELECT s.run_id, s.report, s.tickets_in_period, s.tickets_in_all, "
                        "s.last_ticket, s.article_reset_minute, s.article_reset_hour, "

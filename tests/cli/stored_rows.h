@@ -17,7 +17,7 @@ struct StoredRows {
     std::map<int, TicketRecord> tickets;
     std::map<int, std::optional<QString>> reportMoments;
     std::map<int, std::optional<QString>> ticketMoments;
-    // The rows of the record tables and of the conflicts.
+    // The rows of the record tables and of the conflicts (of the history asked for).
     int reportRows = 0;
     int ticketRows = 0;
     int conflictRows = 0;
@@ -28,8 +28,9 @@ struct StoredRows {
     std::vector<QString> runs;
 };
 
-// The rows of the printer in the database the URL names; nothing, and why, when they cannot
-// be read.
-std::optional<StoredRows> storedRows(const QString& url, const QString& printer, QString& error);
+// The rows of the printer in the database the URL names, the records of one history (of every
+// history: 0); nothing, and why, when they cannot be read.
+std::optional<StoredRows> storedRows(const QString& url, const QString& printer, QString& error,
+                                     int history = 0);
 
 }  // namespace tarvik::testing
