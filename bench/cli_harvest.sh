@@ -16,17 +16,7 @@ cli=$build/cli/tarvik-ticket-cli
 state=$build/bench/harvest_state
 [ -x "$state" ] || { echo "build the benchmarks first" >&2; exit 2; }
 printers=8
-work=$(mktemp -d)
-chmod 755 "$work"
-pids=()
-root=$(cd "$(dirname "$0")/.." && pwd)
-pgdir=$work/pg
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    "$root/tests/support/pg-cluster" stop "$pgdir" >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/bench_work.sh"
 
 for ((i = 0; i < printers; i++)); do
     "$state" "$work/state$i" 3000 3000 "$((i + 1))"

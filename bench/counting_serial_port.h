@@ -32,6 +32,7 @@ class CountingSerialPort : public SerialPort {
         inner_.readInto(held);
         read += held.size() - before;
     }
+    void awaitBytes(int count) override { inner_.awaitBytes(count); }
 
     long long written = 0;
     long long read = 0;

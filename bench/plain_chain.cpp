@@ -3,11 +3,16 @@
 //   articles          0x80 then 0x81 for each of the 3000 articles
 //   reports FROM TO   0xA1 for each daily report of the range
 //   tickets FROM TO   0xB1 for each sold ticket of the range
+// PORT is a serial device or tcp://HOST:PORT (a raw TCP line, Nagle off, as the program's).
 // Usage: plain_chain PORT articles | reports FROM TO | tickets FROM TO
 // Prints its exchanges, its CPU microseconds per exchange and the wall microseconds of the chain.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -78,6 +84,43 @@ int number(const char* text) {
     return value;
 }
 
+// A raw TCP line to tcp://HOST:PORT (HOST a dotted IPv4 address), with Nagle off.
+int connectTcp(const char* name) {
+    const char* host = name + 6;
+    const char* colon = std::strrchr(host, ':');
+    if (colon == nullptr) {
+        return -1;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(number(colon + 1)));
+    const std::string dotted(host, colon);
+    if (inet_pton(AF_INET, dotted.c_str(), &address.sin_addr) != 1) {
+        return -1;
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
+        return -1;
+    }
+    return fd;
+}
+
+// A serial line at 57600 8N1, raw.
+int openSerial(const char* name) {
+    const int fd = open(name, O_RDWR | O_NOCTTY);
+    if (fd < 0) {
+        return -1;
+    }
+    termios raw{};
+    tcgetattr(fd, &raw);
+    cfmakeraw(&raw);
+    cfsetspeed(&raw, B57600);
+    tcsetattr(fd, TCSANOW, &raw);
+    return fd;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -89,16 +132,12 @@ int main(int argc, char* argv[]) {
                      argv[0]);
         return 2;
     }
-    const int fd = open(argv[1], O_RDWR | O_NOCTTY);
+    const bool tcp = std::strncmp(argv[1], "tcp://", 6) == 0;
+    const int fd = tcp ? connectTcp(argv[1]) : openSerial(argv[1]);
     if (fd < 0) {
         std::perror(argv[1]);
         return 2;
     }
-    termios raw{};
-    tcgetattr(fd, &raw);
-    cfmakeraw(&raw);
-    cfsetspeed(&raw, B57600);
-    tcsetattr(fd, TCSANOW, &raw);
     std::vector<uint8_t> reply;
     const uint8_t enter[] = {0x5F, 0x00, 2, 0x54, 0x41, 0x0D};
     if (write(fd, enter, sizeof enter) != sizeof enter || !readFrame(fd, reply)) {

@@ -41,6 +41,10 @@ void HoldingSerialPort::readInto(QByteArray& held) {
     wire_.readInto(held);
 }
 
+void HoldingSerialPort::awaitBytes(int count) {
+    wire_.awaitBytes(count);
+}
+
 void HoldingSerialPort::holdNextWrite(std::function<void()> held) {
     held_ = std::move(held);
 }

@@ -18,6 +18,7 @@ class HoldingSerialPort : public SerialPort {
     bool isOpen() const override;
     QString write(const QByteArray& bytes) override;
     void readInto(QByteArray& held) override;
+    void awaitBytes(int count) override;
 
     // The next write is held back and `held` is called instead (from within that write).
     void holdNextWrite(std::function<void()> held);

@@ -30,6 +30,17 @@ QByteArray takeHead(QByteArray& held, qsizetype length) {
 
 }  // namespace
 
+size_t bytesAwaited(std::span<const uint8_t> held, std::span<const uint8_t> echo) {
+    if (held.empty() || held[0] != FrameStart) {
+        return 1;
+    }
+    if (echoAt(held, echo) == EchoFit::Head) {
+        return echo.size() - held.size();
+    }
+    const FrameExtent extent = frameExtent(held);
+    return extent.state == FrameState::Incomplete ? extent.needed : 1;
+}
+
 void splitFrames(QByteArray& held, const std::function<void(const QByteArray&)>& frame,
                  const std::function<void(const QByteArray&)>& skipped,
                  std::span<const uint8_t> echo,

@@ -25,4 +25,9 @@ void splitFrames(QByteArray& held, const std::function<void(const QByteArray&)>&
                  std::span<const uint8_t> echo = {},
                  const std::function<void(const QByteArray&)>& echoed = {});
 
+// How many more bytes must come before splitFrames can take something from `held` (as it left
+// it, with the same `echo`): what the frame at its head still lacks by its length byte (or the
+// echo by the request's length); 1 when nothing is held, or when what is held can be taken now.
+size_t bytesAwaited(std::span<const uint8_t> held, std::span<const uint8_t> echo = {});
+
 }  // namespace tarvik

@@ -101,7 +101,7 @@ const ReplyRoute* routeOf(uint8_t code) {
 // A frame of `length` bytes with FrameEnd last.
 FrameExtent endingAt(std::span<const uint8_t> held, size_t length) {
     if (held.size() < length) {
-        return {FrameState::Incomplete};
+        return {FrameState::Incomplete, 0, length - held.size()};
     }
     return held[length - 1] == FrameEnd ? FrameExtent{FrameState::Complete, length}
                                         : FrameExtent{FrameState::NotAFrame};
@@ -111,7 +111,7 @@ FrameExtent endingAt(std::span<const uint8_t> held, size_t length) {
 
 FrameExtent frameExtent(std::span<const uint8_t> held) {
     if (held.size() < 3) {
-        return {FrameState::Incomplete};
+        return {FrameState::Incomplete, 0, 3 - held.size()};
     }
     const ReplyRoute* route = routeOf(held[1]);
     const size_t counted = static_cast<size_t>(held[2]) + 4;
@@ -127,7 +127,7 @@ FrameExtent frameExtent(std::span<const uint8_t> held) {
             // Complete as soon as the shorter form ends; with a byte more at hand, the longer
             // form wins when it ends there too.
             if (held.size() < counted) {
-                return {FrameState::Incomplete};
+                return {FrameState::Incomplete, 0, counted - held.size()};
             }
             if (held.size() > counted && held[counted] == FrameEnd) {
                 return {FrameState::Complete, counted + 1};
@@ -136,7 +136,7 @@ FrameExtent frameExtent(std::span<const uint8_t> held) {
                 return {FrameState::Complete, counted};
             }
             return held.size() > counted ? FrameExtent{FrameState::NotAFrame}
-                                         : FrameExtent{FrameState::Incomplete};
+                                         : FrameExtent{FrameState::Incomplete, 0, 1};
         case ReplyTest::FixedPattern: {
             const uint8_t length = patternLength(route->code);
             if (held[2] == length) {

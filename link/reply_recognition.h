@@ -33,6 +33,8 @@ enum class FrameState {
 struct FrameExtent {
     FrameState state;
     size_t length = 0;
+    // Incomplete: the bytes still to come before the head can be judged again (at least 1).
+    size_t needed = 0;
 };
 // `held` begins with FrameStart.
 FrameExtent frameExtent(std::span<const uint8_t> held);

@@ -1,5 +1,6 @@
 #include "link/transaction_engine.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <utility>
 
@@ -172,6 +173,7 @@ void TransactionEngine::dropHeldBytes() {
         discard(held_);
     }
     held_ = kept;
+    awaitWholeFrames();
 }
 
 // A send the port refuses ends the transfer at once: the request may or may not have left, so
@@ -228,7 +230,10 @@ TransactionEngine::Abandoned TransactionEngine::abandonInFlight() {
     owed_.remember(inFlight_.frame);
     inFlight_ = {};
     parked_ = {};
+    // Every byte that has come goes, also those the port kept back for a whole frame.
+    port_.readInto(held_);
     held_.clear();
+    awaitWholeFrames();
     echoTimer_->disable();
     equalFrame_.clear();
     state_ = LinkState::Uncertain;
@@ -269,6 +274,8 @@ void TransactionEngine::offerCancel() {
 }
 
 void TransactionEngine::ComPortRxChar(int /*count*/) {
+    // Whatever the handlers did, the port is told what the bytes now held still need.
+    const auto awaitNext = qScopeGuard([this] { awaitWholeFrames(); });
     const qsizetype before = held_.size();
     port_.readInto(held_);
     if (!equalFrame_.isEmpty() && held_.size() > before) {
@@ -334,6 +341,7 @@ void TransactionEngine::onEqualFrame(const QByteArray& frame) {
 
 // Nothing followed the frame equal to the request: it is the printer's answer.
 void TransactionEngine::echoWaitOver() {
+    const auto awaitNext = qScopeGuard([this] { awaitWholeFrames(); });
     echoTimer_->disable();
     const QByteArray frame = std::exchange(equalFrame_, QByteArray());
     if (!frame.isEmpty() && state_ == LinkState::Awaiting) {
@@ -470,6 +478,18 @@ void TransactionEngine::runHandler(const ReplyHandler& handler, const QByteArray
     RxBuffer.clear();
 }
 
+// While a frame equal to the request waits to be judged by what follows it, every byte counts;
+// otherwise nothing can happen before the frame at the head of the held bytes can be whole.
+void TransactionEngine::awaitWholeFrames() {
+    if (!equalFrame_.isEmpty()) {
+        port_.awaitBytes(1);
+        return;
+    }
+    const std::span<const uint8_t> request =
+        AwaitingReply() ? bytesOf(inFlight_.frame) : std::span<const uint8_t>();
+    port_.awaitBytes(static_cast<int>(bytesAwaited(bytesOf(held_), request)));
+}
+
 // RxBuffer and RxCount show the frame being assembled.
 void TransactionEngine::mirrorHeldBytes() {
     RxCount = static_cast<int>(std::min<qsizetype>(held_.size(), ReceiveBuffer::Size));
@@ -538,6 +558,7 @@ void TransactionEngine::portOpened() {
     held_.clear();
     equalFrame_.clear();
     echoTimer_->disable();
+    awaitWholeFrames();
     echo_.forget();
     if (portWasOpen_ && state_ == LinkState::Idle) {
         state_ = LinkState::Uncertain;
@@ -559,6 +580,7 @@ void TransactionEngine::portClosed() {
     held_.clear();
     equalFrame_.clear();
     echoTimer_->disable();
+    awaitWholeFrames();
 }
 
 void TransactionEngine::TransTimerTimer() {
@@ -586,6 +608,7 @@ void TransactionEngine::resetForStartup() {
     parked_ = {};
     owed_.clear();
     state_ = LinkState::Idle;
+    awaitWholeFrames();
     w_.BtnOtkaz.setVisible(false);
     timerStatus_->disable();
     timer_->disable();

@@ -176,6 +176,7 @@ class TransactionEngine {
     void runHandler(const ReplyHandler& handler, const QByteArray& frame, uint8_t code);
     void discard(const QByteArray& bytes);
     void mirrorHeldBytes();
+    void awaitWholeFrames();
     // The request in flight is over without its answer: the printer may still send it.
     struct Abandoned {
         uint8_t code;  // the code of the transfer it ends

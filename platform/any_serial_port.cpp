@@ -39,4 +39,8 @@ void AnySerialPort::readInto(QByteArray& held) {
     wire().readInto(held);
 }
 
+void AnySerialPort::awaitBytes(int count) {
+    wire().awaitBytes(count);
+}
+
 }  // namespace tarvik

@@ -16,6 +16,7 @@ class AnySerialPort : public SerialPort {
     bool isOpen() const override;
     QString write(const QByteArray& bytes) override;
     void readInto(QByteArray& held) override;
+    void awaitBytes(int count) override;
 
   private:
     SerialPort& wire() { return *current_; }

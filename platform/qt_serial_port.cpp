@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QScopeGuard>
+#include <algorithm>
 
 #include "platform/port_error_text.h"
 #include "platform/read_waiting.h"
@@ -24,6 +26,8 @@ constexpr int BackPressureRetryMs = 5;
 QtSerialPort::QtSerialPort() {
     QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] {
         if (onReceive) {
+            receiving_ = true;
+            const auto done = qScopeGuard([this] { receiving_ = false; });
             onReceive(static_cast<int>(port_.bytesAvailable()));
         }
     });
@@ -64,6 +68,11 @@ QString QtSerialPort::open(const QString& name) {
     port_.setDataTerminalReady(false);
     port_.setRequestToSend(false);
     port_.clearError();
+    lowWater_ = 1;
+    if (::tcgetattr(static_cast<int>(port_.handle()), &settings_) != 0) {
+        // Without the settings at hand no mark is set: every byte is told.
+        lowWater_ = NoLowWater;
+    }
     ++session_;
     lossQueued_ = false;
     lineLost_ = false;
@@ -126,6 +135,25 @@ QString QtSerialPort::write(const QByteArray& bytes) {
 
 void QtSerialPort::readInto(QByteArray& held) {
     appendWaiting(port_, held);
+    if (lowWater_ > 1 && !receiving_) {
+        appendHeldBack(static_cast<int>(port_.handle()), held);
+    }
+}
+
+// VMIN holds at most 255; a longer rest is awaited in two steps.
+void QtSerialPort::awaitBytes(int count) {
+    const int mark = std::clamp(count, 1, 255);
+    if (!port_.isOpen() || lowWater_ == NoLowWater || mark == lowWater_) {
+        return;
+    }
+    termios settings = settings_;
+    if (mark > 1) {
+        settings.c_cc[VMIN] = static_cast<cc_t>(mark);
+        settings.c_cc[VTIME] = 0;
+    }
+    if (::tcsetattr(static_cast<int>(port_.handle()), TCSANOW, &settings) == 0) {
+        lowWater_ = mark;
+    }
 }
 
 // Offers the bytes still waiting to the line until it has taken them all.

@@ -3,6 +3,8 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#include <termios.h>
+
 #include "window/serial_port.h"
 
 namespace tarvik {
@@ -20,6 +22,7 @@ class QtSerialPort : public SerialPort {
     bool isOpen() const override;
     QString write(const QByteArray& bytes) override;
     void readInto(QByteArray& held) override;
+    void awaitBytes(int count) override;
 
     QSerialPort& device() { return port_; }
 
@@ -39,6 +42,13 @@ class QtSerialPort : public SerialPort {
     bool lossQueued_ = false;
     // The line went away: nothing more can be written to it.
     bool lineLost_ = false;
+    // The line's settings as opened, and its low-water mark: with VTIME 0, poll reports the
+    // line readable only once VMIN bytes are there.
+    termios settings_{};
+    static constexpr int NoLowWater = 0;
+    int lowWater_ = 1;
+    // Within the read event: the port's buffer has just taken every byte the system held.
+    bool receiving_ = false;
 };
 
 }  // namespace tarvik

@@ -1,8 +1,13 @@
 #include "platform/tcp_serial_port.h"
 
 #include <QMetaObject>
+#include <QScopeGuard>
 #include <QUrl>
+#include <algorithm>
 
+#include <sys/socket.h>
+
+#include "link/frame.h"
 #include "platform/port_error_text.h"
 #include "platform/read_waiting.h"
 
@@ -19,6 +24,8 @@ const QString LostText = QStringLiteral("Veza sa portom je prekinuta.");
 TcpSerialPort::TcpSerialPort() {
     QObject::connect(&socket_, &QTcpSocket::readyRead, &socket_, [this] {
         if (onReceive) {
+            receiving_ = true;
+            const auto done = qScopeGuard([this] { receiving_ = false; });
             onReceive(static_cast<int>(socket_.bytesAvailable()));
         }
     });
@@ -62,6 +69,7 @@ QString TcpSerialPort::open(const QString& name) {
     }
     // Each request goes out at once, not gathered with the next.
     socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    lowWater_ = 1;
     ++session_;
     open_ = true;
     return {};
@@ -72,6 +80,7 @@ void TcpSerialPort::close() {
         return;
     }
     open_ = false;
+    lowWater_ = 1;
     ++session_;
     // A request written just before closing (the leave request on exit) must still go out.
     socket_.flush();
@@ -98,6 +107,20 @@ QString TcpSerialPort::write(const QByteArray& bytes) {
 
 void TcpSerialPort::readInto(QByteArray& held) {
     appendWaiting(socket_, held);
+    if (lowWater_ > 1 && !receiving_) {
+        appendHeldBack(static_cast<int>(socket_.socketDescriptor()), held);
+    }
+}
+
+void TcpSerialPort::awaitBytes(int count) {
+    const int mark = std::clamp(count, 1, FrameCapacity);
+    if (!open_ || mark == lowWater_) {
+        return;
+    }
+    const auto fd = static_cast<int>(socket_.socketDescriptor());
+    if (fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &mark, sizeof mark) == 0) {
+        lowWater_ = mark;
+    }
 }
 
 void TcpSerialPort::onDisconnected() {

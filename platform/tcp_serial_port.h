@@ -25,11 +25,16 @@ class TcpSerialPort : public SerialPort {
     bool isOpen() const override;
     QString write(const QByteArray& bytes) override;
     void readInto(QByteArray& held) override;
+    void awaitBytes(int count) override;
 
   private:
     void onDisconnected();
 
     QTcpSocket socket_;
+    // The socket's low-water mark (SO_RCVLOWAT): no read event before that many bytes are there.
+    int lowWater_ = 1;
+    // Within the read event: the socket's buffer has just taken every byte the system held.
+    bool receiving_ = false;
     // Counts opens and closes, so a loss queued for an earlier connection is not reported.
     unsigned session_ = 0;
     bool open_ = false;

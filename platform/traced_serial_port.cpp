@@ -56,6 +56,10 @@ void TracedSerialPort::readInto(QByteArray& held) {
     }
 }
 
+void TracedSerialPort::awaitBytes(int count) {
+    wire_.awaitBytes(count);
+}
+
 // Traced frame by frame, cut as the engine cuts them.
 void TracedSerialPort::traceReceived(const QByteArray& piece) {
     pending_ += piece;

@@ -19,6 +19,7 @@ class TracedSerialPort : public SerialPort {
     bool isOpen() const override;
     QString write(const QByteArray& bytes) override;
     void readInto(QByteArray& held) override;
+    void awaitBytes(int count) override;
 
     // How many writes (requests and re-sends) went to the line since it was made.
     int writes() const { return writes_; }

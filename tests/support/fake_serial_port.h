@@ -50,6 +50,18 @@ class FakeSerialPort : public SerialPort {
         }
     }
     void deliverHex(const char* hex) { deliver(QByteArray::fromHex(hex)); }
+    // Bytes that come on a line whose port keeps quiet below the reader's low-water mark, as a
+    // socket with SO_RCVLOWAT or a tty with VMIN does: they wait, and the receive event comes
+    // once as many as the mark asks for are there.
+    void arrive(const QByteArray& bytes) {
+        pending_ += bytes;
+        if (pending_.size() >= lowWater && onReceive) {
+            onReceive(static_cast<int>(pending_.size()));
+        }
+    }
+    void awaitBytes(int count) override { lowWater = count; }
+    // Bytes that came and wait below the mark.
+    qsizetype waiting() const { return pending_.size(); }
     void lose(const QString& error) {
         if (onLost) {
             onLost(error);
@@ -64,6 +76,8 @@ class FakeSerialPort : public SerialPort {
     QString openedName;
     std::vector<QByteArray> writes;
     int closeCount = 0;
+    // The reader's low-water mark: the bytes it awaits before it can take a frame.
+    int lowWater = 1;
     // Called after each write, e.g. to answer like a device would.
     std::function<void(const QByteArray&)> onWrite;
 
