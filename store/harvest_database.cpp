@@ -6,7 +6,6 @@
 #include "store/harvest_status.h"
 #include "store/harvest_writer.h"
 #include "store/migrations.h"
-#include "store/printer_name_key.h"
 #include "store/sql_connection.h"
 #include "store/sql_statement.h"
 #include "store/sql_transaction.h"
@@ -36,11 +35,16 @@ class SqlHarvestDatabase : public HarvestDatabase {
 
     StoredHarvest store(const PrinterHarvest& harvest, QString* error) override {
         StoredHarvest stored;
+        int retries = 0;
         const bool done = inTransaction(
             *connection_,
             [&](SqlTransaction& transaction) { stored = writeHarvest(transaction, harvest); },
-            kWriteFailed, error, printerNameKey(harvest.printer));
-        return done ? stored : StoredHarvest{};
+            kWriteFailed, error, &retries);
+        if (!done) {
+            stored = StoredHarvest{};
+        }
+        stored.retries = retries;
+        return stored;
     }
 
     bool recordRun(const QString& printer, const QString& port, const QString& note,
@@ -51,7 +55,7 @@ class SqlHarvestDatabase : public HarvestDatabase {
             [&](SqlTransaction& transaction) {
                 writeEmptyRun(transaction, printer, port, note, started, ended, outcome, message);
             },
-            kWriteFailed, error, printerNameKey(printer));
+            kWriteFailed, error);
     }
 
     std::vector<PrinterStatus> status(QString* error) override {

@@ -30,6 +30,8 @@ struct StoredHarvest {
     int history = 0;
     bool newHistory = false;
     QDate historyBegan;
+    // How many times the transaction was run again after a concurrent one made it fail.
+    int retries = 0;
 };
 
 // One printer as `harvest-status` lists it.

@@ -36,7 +36,8 @@ qint64 returnedId(QSqlQuery& query) {
 
 // The printer's row, found by its name compared letter case aside, created or brought up to
 // date: the name as the inventory now spells it, its port and note; a NULL `seen` keeps the
-// last one.
+// last one. It comes first: the row stays locked until the transaction ends, so another store
+// of the same printer waits here and then reads what this one committed.
 qint64 upsertPrinter(SqlTransaction& transaction, const QString& name, const QString& port,
                      const QString& note, const QDateTime& first, const QDateTime& seen) {
     QSqlQuery query = transaction.run(

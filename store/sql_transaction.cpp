@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <QThread>
 #include <algorithm>
-#include <optional>
 
 #include "store/sql_statement.h"
 
@@ -28,56 +27,15 @@ void pauseBefore(int attempt) {
     QThread::msleep(QRandomGenerator::global()->bounded(1, longest + 1));
 }
 
-// The first key of the advisory locks named by a text (the second is the text's hash).
-constexpr int kNamedLockClass = 0x7476;
-
-// PostgreSQL's advisory lock under a name for as long as the object lives; nothing on SQLite,
-// whose writers wait for each other anyway.
-class NamedLock {
-  public:
-    NamedLock(SqlConnection& connection, const QString& name)
-        : connection_(connection), name_(connection.postgresql() ? name : QString()) {
-        if (!name_.isEmpty()) {
-            runStatement(connection_.database(),
-                         QStringLiteral("SELECT pg_advisory_lock(?, hashtext(?))"),
-                         {kNamedLockClass, name_});
-        }
-    }
-    ~NamedLock() {
-        if (name_.isEmpty()) {
-            return;
-        }
-        try {
-            runStatement(connection_.database(),
-                         QStringLiteral("SELECT pg_advisory_unlock(?, hashtext(?))"),
-                         {kNamedLockClass, name_});
-        } catch (const SqlFailure&) {
-            // A session that is gone holds no lock.
-        }
-    }
-    NamedLock(const NamedLock&) = delete;
-    NamedLock& operator=(const NamedLock&) = delete;
-
-  private:
-    SqlConnection& connection_;
-    QString name_;
-};
-
 QString beginStatement(bool postgresql, SqlTransaction::Isolation isolation) {
     using Isolation = SqlTransaction::Isolation;
     if (!postgresql) {
         return isolation == Isolation::ReadOnly ? QStringLiteral("BEGIN")
                                                 : QStringLiteral("BEGIN IMMEDIATE");
     }
-    switch (isolation) {
-        case Isolation::Serializable:
-            return QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE");
-        case Isolation::ReadCommitted:
-            return QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED");
-        case Isolation::ReadOnly:
-            return QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-    }
-    return {};
+    return isolation == Isolation::ReadOnly
+               ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+               : QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED");
 }
 
 }  // namespace
@@ -137,19 +95,19 @@ void SqlTransaction::commit() {
         runStatement(connection_.database(), QStringLiteral("COMMIT"));
         open_ = false;
     } catch (const SqlFailure& failure) {
+        // PostgreSQL ends a transaction whose COMMIT failed (a ROLLBACK then only draws its
+        // warning "there is no transaction in progress"); SQLite keeps it open, e.g. when the
+        // file stayed busy.
+        if (connection_.postgresql()) {
+            open_ = false;
+            throw;
+        }
         fail(failure);
     }
 }
 
 bool inTransaction(SqlConnection& connection, const std::function<void(SqlTransaction&)>& body,
-                   const QString& failureText, QString* error, const QString& lockName) {
-    std::optional<NamedLock> lock;
-    try {
-        lock.emplace(connection, lockName);
-    } catch (const SqlFailure& failure) {
-        *error = failureText.arg(describe(failure.error()));
-        return false;
-    }
+                   const QString& failureText, QString* error, int* retries) {
     for (int attempt = 1;; ++attempt) {
         try {
             SqlTransaction transaction(connection);
@@ -159,6 +117,9 @@ bool inTransaction(SqlConnection& connection, const std::function<void(SqlTransa
             return true;
         } catch (const SqlFailure& failure) {
             if (attempt < kAttempts && mayRetry(connection, failure.error())) {
+                if (retries != nullptr) {
+                    ++*retries;
+                }
                 pauseBefore(attempt);
                 continue;
             }

@@ -10,17 +10,19 @@
 
 namespace tarvik {
 
-// One attempt at a transaction. SQLite: BEGIN IMMEDIATE, so that a second writer waits on the
-// busy timeout at the start instead of failing later. PostgreSQL: SERIALIZABLE, or READ
-// COMMITTED for a caller that takes its own lock. A reader's transaction (ReadOnly) sees one
-// snapshot and waits for no writer: a plain BEGIN on SQLite (in WAL mode), REPEATABLE READ READ
-// ONLY on PostgreSQL. A statement that fails rolls the transaction back before SqlFailure is
-// thrown, so PostgreSQL can still free the prepared statements.
+// One attempt at a transaction. A writer's (ReadCommitted): BEGIN IMMEDIATE on SQLite, so that
+// a second writer waits on the busy timeout at the start instead of failing later; READ COMMITTED
+// on PostgreSQL, so that writers of different printers never depend on each other (a writer
+// that must follow another one of the same printer locks that printer's row first, and each
+// later statement then sees what the other one committed). A reader's transaction (ReadOnly)
+// sees one snapshot: a plain BEGIN on SQLite, REPEATABLE READ READ ONLY on PostgreSQL. A
+// statement that fails rolls the transaction back before SqlFailure is thrown, so PostgreSQL
+// can still free the prepared statements.
 class SqlTransaction {
   public:
-    enum class Isolation { Serializable, ReadCommitted, ReadOnly };
+    enum class Isolation { ReadCommitted, ReadOnly };
     explicit SqlTransaction(SqlConnection& connection,
-                            Isolation isolation = Isolation::Serializable);
+                            Isolation isolation = Isolation::ReadCommitted);
     // Rolls back what was neither committed nor rolled back.
     ~SqlTransaction();
     SqlTransaction(const SqlTransaction&) = delete;
@@ -42,16 +44,11 @@ class SqlTransaction {
     bool open_ = false;
 };
 
-// Runs `body` in one transaction, again (a bounded number of times, after a short random
-// pause) when PostgreSQL could not serialise it with a concurrent one or found its deadlock or a
-// concurrent insert of the same key. False and `failureText` with the database's reason in %1
-// when it did not commit.
-//
-// With a `lockName`, PostgreSQL first waits for any other program's transaction under the same
-// name to end (an advisory lock of the session, taken before the transaction begins, so that
-// the transaction sees what the other one stored): two harvests of one printer then follow each
-// other instead of failing to serialise again and again.
+// Runs `body` in one writer's transaction, again (a bounded number of times, after a short
+// random pause) when PostgreSQL could not serialise it with a concurrent one, found its deadlock
+// or a concurrent insert of the same key; `retries` (when given) counts those runs. False and
+// `failureText` with the database's reason in %1 when it did not commit.
 bool inTransaction(SqlConnection& connection, const std::function<void(SqlTransaction&)>& body,
-                   const QString& failureText, QString* error, const QString& lockName = QString());
+                   const QString& failureText, QString* error, int* retries = nullptr);
 
 }  // namespace tarvik

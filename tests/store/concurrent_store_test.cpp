@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <latch>
 #include <memory>
+#include <thread>
 
 #include "tests/store/store_fixture.h"
 #include "tests/store_support/made_harvest.h"
@@ -84,6 +86,48 @@ TEST_P(ConcurrentStoreTest, HarvestsAtOnceNeitherDuplicateNorLoseARow) {
     EXPECT_EQ(raw.count(QStringLiteral("printers")), 2);
     EXPECT_EQ(raw.count(QStringLiteral("record_conflicts")), 0);
     EXPECT_EQ(raw.count(QStringLiteral("record_gaps")), 0);
+}
+
+// Printers of a depot stored at once, each over a connection of its own as the harvest's store
+// threads do: every one is stored whole, none has to be run again, and no store waits on another
+// printer's rows.
+TEST_P(ConcurrentStoreTest, ADepotsPrintersStoredAtOnceAreAllStoredWithoutRetries) {
+    constexpr int kPrinters = 64;
+    openDatabase().reset();
+    const auto printer = [](int i) { return QStringLiteral("bus-%1").arg(100 + i); };
+    std::vector<StoredHarvest> stored(kPrinters);
+    std::vector<QString> errors(kPrinters);
+    std::latch start(kPrinters);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kPrinters; ++i) {
+        threads.emplace_back([&, i] {
+            // A connection is used on the thread that opened it: each store opens its own.
+            QString error;
+            auto database = HarvestDatabase::open(url_, &error);
+            start.arrive_and_wait();
+            if (!database) {
+                errors[i] = error;
+                return;
+            }
+            stored[i] = database->store(madeHarvest(printer(i), {1, 30}, {1, 600}), &errors[i]);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    RawDatabase raw(url_);
+    ASSERT_TRUE(raw.isOpen());
+    for (int i = 0; i < kPrinters; ++i) {
+        SCOPED_TRACE(printer(i).toStdString());
+        EXPECT_TRUE(errors[i].isEmpty()) << errors[i].toStdString();
+        EXPECT_EQ(stored[i].retries, 0);
+        EXPECT_EQ(stored[i].ticketsAdded, 600);
+        const PrinterHarvest all = madeHarvest(printer(i), {1, 30}, {1, 600});
+        EXPECT_EQ(storedReports(raw, printer(i)), all.reports);
+        EXPECT_EQ(storedTickets(raw, printer(i)), all.tickets);
+    }
+    EXPECT_EQ(raw.count(QStringLiteral("printers")), kPrinters);
+    EXPECT_EQ(raw.count(QStringLiteral("harvest_runs")), kPrinters);
 }
 
 TARVIK_ON_BOTH_DATABASES(ConcurrentStoreTest);
