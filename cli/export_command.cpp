@@ -1,12 +1,12 @@
 #include "cli/export_command.h"
 
-#include <QFileInfo>
 #include <cstdio>
 
 #include "cli/export_files.h"
 #include "cli/export_pdf.h"
 #include "cli/printer_job.h"
 #include "files/atomic_file.h"
+#include "store/database_reader.h"
 #include "store/database_url.h"
 #include "store/export_queries.h"
 #include "store/harvest_database.h"
@@ -33,26 +33,18 @@ std::optional<TicketKey> ticketKey(ExportGrouping grouping) {
     }
 }
 
-// The connection to a database that harvests made, or nothing after telling why.
+// The connection to a database that harvests made, read-only, or nothing after telling why.
 std::unique_ptr<SqlConnection> openHarvested(const QString& url) {
     QString error;
+    // A URL that does not parse is not repeated: it may hold a password.
     const auto parsed = DatabaseUrl::parse(url, &error);
     if (!parsed) {
         tell(error);
         return nullptr;
     }
-    // An export creates no database where none is.
-    if (parsed->kind == DatabaseUrl::Kind::Sqlite && !QFileInfo(parsed->path).isFile()) {
-        tell(QStringLiteral("%1: baza ne postoji").arg(url));
-        return nullptr;
-    }
-    auto connection = SqlConnection::open(*parsed, &error);
-    if (connection) {
-        error = exportSchemaProblem(*connection);
-    }
-    if (!error.isEmpty()) {
+    auto connection = openReader(*parsed, &error);
+    if (!connection) {
         tell(QStringLiteral("%1: %2").arg(url, error));
-        return nullptr;
     }
     return connection;
 }

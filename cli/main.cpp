@@ -86,12 +86,15 @@ int main(int argc, char* argv[]) {
         const QString url =
             args.command.database.isEmpty() ? HarvestDatabase::defaultUrl() : args.command.database;
         QString databaseError;
-        database = HarvestDatabase::open(url, &databaseError);
+        // harvest-status only reads: it creates no database and changes no schema.
+        const bool reading = args.command.name == QStringLiteral("harvest-status");
+        database = reading ? HarvestDatabase::openForReading(url, &databaseError)
+                           : HarvestDatabase::open(url, &databaseError);
         if (!database) {
             printLine(stderr, QStringLiteral("%1: %2").arg(urlWithoutSecret(url), databaseError));
             return UsageOrFile;
         }
-        if (args.command.name == QStringLiteral("harvest-status")) {
+        if (reading) {
             const std::vector<PrinterStatus> printers = database->status(&databaseError);
             if (!databaseError.isEmpty()) {
                 printLine(stderr,

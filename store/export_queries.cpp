@@ -5,7 +5,6 @@
 #include <map>
 #include <optional>
 
-#include "store/migrations.h"
 #include "store/sql_statement.h"
 #include "store/sql_transaction.h"
 
@@ -145,30 +144,6 @@ void readTickets(QSqlDatabase& db, const ExportRequest& request, const QVariantL
 }
 
 }  // namespace
-
-QString exportSchemaProblem(SqlConnection& connection) {
-    int version = 0;
-    try {
-        SqlTransaction transaction(connection, SqlTransaction::Isolation::ReadOnly);
-        QSqlQuery query =
-            transaction.run(QStringLiteral("SELECT MAX(version) FROM schema_version"));
-        version = query.next() ? query.value(0).toInt() : 0;
-    } catch (const SqlFailure& failure) {
-        // No schema yet is a database no harvest has written to; anything else is its reason.
-        if (!connection.database().tables().contains(QStringLiteral("schema_version"))) {
-            return QStringLiteral("baza jos nema podataka berbe (harvest je nije napravio)");
-        }
-        return QStringLiteral("Citanje baze nije uspelo: %1").arg(describe(failure.error()));
-    }
-    if (version != knownSchemaVersion()) {
-        return QStringLiteral("baza je verzije %1, a ovaj program cita verziju %2%3")
-            .arg(version)
-            .arg(knownSchemaVersion())
-            .arg(version < knownSchemaVersion() ? QStringLiteral("; harvest ce je dopuniti")
-                                                : QStringLiteral("; potreban je noviji program"));
-    }
-    return {};
-}
 
 ExportData readExport(SqlConnection& connection, const ExportRequest& request,
                       std::optional<TicketKey> key, QStringList* unknown) {

@@ -8,10 +8,6 @@
 
 namespace tarvik {
 
-// Why the database holds no harvests an export can read (no schema yet, or another version of
-// it), in Serbian; empty when it does. Writes nothing.
-QString exportSchemaProblem(SqlConnection& connection);
-
 // Reads what an export needs, in one read-only transaction, so that a harvest storing
 // meanwhile is seen whole or not at all: the printers (all, or those the request names), their
 // daily reports of the period summed per day and, with a key, their tickets of the period

@@ -2,6 +2,7 @@
 
 #include <QStandardPaths>
 
+#include "store/database_reader.h"
 #include "store/database_url.h"
 #include "store/harvest_status.h"
 #include "store/harvest_writer.h"
@@ -96,6 +97,20 @@ std::unique_ptr<HarvestDatabase> HarvestDatabase::open(const QString& url, QStri
     }
     auto connection = SqlConnection::open(*parts, error);
     if (!connection || !migrate(*connection, error)) {
+        return nullptr;
+    }
+    error->clear();
+    return std::make_unique<SqlHarvestDatabase>(std::move(connection));
+}
+
+std::unique_ptr<HarvestDatabase> HarvestDatabase::openForReading(const QString& url,
+                                                                 QString* error) {
+    const auto parts = DatabaseUrl::parse(url, error);
+    if (!parts) {
+        return nullptr;
+    }
+    auto connection = openReader(*parts, error);
+    if (!connection) {
         return nullptr;
     }
     error->clear();

@@ -66,6 +66,9 @@ class HarvestDatabase {
     // Opens (creating and migrating as needed) the database the URL names; nothing and the
     // reason, in Serbian, when it cannot.
     static std::unique_ptr<HarvestDatabase> open(const QString& url, QString* error);
+    // Opens an existing database for reading only (`status`; the writes fail), as a user who
+    // may only read it: it creates nothing and migrates nothing (see openReader).
+    static std::unique_ptr<HarvestDatabase> openForReading(const QString& url, QString* error);
     // The URL used when none is given: an SQLite file under the user's data folder.
     static QString defaultUrl();
 

@@ -26,9 +26,11 @@ QString nextConnectionName() {
     return QStringLiteral("tarvik-store-%1").arg(++counter);
 }
 
-void configureSqlite(QSqlDatabase& db, const DatabaseUrl& url) {
+void configureSqlite(QSqlDatabase& db, const DatabaseUrl& url, bool readOnly) {
     db.setDatabaseName(url.path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeout));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1%2")
+                             .arg(kSqliteBusyTimeout)
+                             .arg(readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
 }
 
 void configurePostgresql(QSqlDatabase& db, const DatabaseUrl& url) {
@@ -39,10 +41,12 @@ void configurePostgresql(QSqlDatabase& db, const DatabaseUrl& url) {
     db.setConnectOptions(url.options);
 }
 
-// A write-ahead log, so that readers never wait for a writer. Switching to it (once: the file
-// keeps it) needs the file to itself for a moment, which SQLite does not wait for on its busy
-// timeout: it is tried again for as long.
-void useWriteAheadLog(QSqlDatabase& db) {
+// A rollback journal (the "-journal" file beside the database, there only while a write
+// transaction is), so that a reader needs nothing but read permission on the file: a
+// write-ahead log would have every reader write its "-shm" file. A file that an older program
+// put in write-ahead log mode is taken out of it once; that needs the file to itself for a
+// moment, which SQLite does not wait for on its busy timeout: it is tried again for as long.
+void useRollbackJournal(QSqlDatabase& db) {
     const QDeadlineTimer deadline(kSqliteBusyTimeout);
     for (;;) {
         try {
@@ -50,8 +54,8 @@ void useWriteAheadLog(QSqlDatabase& db) {
             const bool logging = mode.next() && mode.value(0).toString() == QLatin1String("wal");
             // An unfinished statement would hold a read transaction open.
             mode.finish();
-            if (!logging) {
-                runStatement(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+            if (logging) {
+                runStatement(db, QStringLiteral("PRAGMA journal_mode = DELETE"));
             }
             return;
         } catch (const SqlFailure& failure) {
@@ -63,20 +67,26 @@ void useWriteAheadLog(QSqlDatabase& db) {
     }
 }
 
-// What every session needs: SQLite checks the foreign keys and writes ahead; PostgreSQL hands
-// moments out in UTC, keeps its notices (a table that already exists) to itself and gives up a
-// lock that another program holds for a minute (a harvest stuck midway).
-void prepareSession(QSqlDatabase& db, bool postgresql) {
+// What every session needs: SQLite checks the foreign keys and, for a writer, keeps a rollback
+// journal; PostgreSQL hands moments out in UTC, keeps its notices (a table that already exists)
+// to itself, gives up a lock that another program holds for a minute (a harvest stuck midway)
+// and, for a reader, runs read-only transactions only.
+void prepareSession(QSqlDatabase& db, bool postgresql, bool readOnly) {
     if (postgresql) {
         runStatement(db, QStringLiteral("SET TIME ZONE 'UTC'"));
         runStatement(db, QStringLiteral("SET client_min_messages = warning"));
         runStatement(db, QStringLiteral("SET lock_timeout = '60s'"));
+        if (readOnly) {
+            runStatement(db, QStringLiteral("SET default_transaction_read_only = on"));
+        }
         return;
     }
     runStatement(db, QStringLiteral("PRAGMA foreign_keys = ON"));
     // 16 MB of pages in memory: a fleet's harvest touches the time index all over.
     runStatement(db, QStringLiteral("PRAGMA cache_size = -16000"));
-    useWriteAheadLog(db);
+    if (!readOnly) {
+        useRollbackJournal(db);
+    }
 }
 
 }  // namespace
@@ -90,9 +100,11 @@ SqlConnection::~SqlConnection() {
     QSqlDatabase::removeDatabase(name_);
 }
 
-std::unique_ptr<SqlConnection> SqlConnection::open(const DatabaseUrl& url, QString* error) {
+std::unique_ptr<SqlConnection> SqlConnection::open(const DatabaseUrl& url, QString* error,
+                                                   Access access) {
     const bool postgresql = url.kind == DatabaseUrl::Kind::Postgresql;
-    if (!postgresql && !QDir().mkpath(QFileInfo(url.path).absolutePath())) {
+    const bool readOnly = access == Access::ReadOnly;
+    if (!postgresql && !readOnly && !QDir().mkpath(QFileInfo(url.path).absolutePath())) {
         *error = unavailable(QStringLiteral("ne mogu da napravim folder %1")
                                  .arg(QFileInfo(url.path).absolutePath()));
         return nullptr;
@@ -110,14 +122,14 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const DatabaseUrl& url, QStri
     if (postgresql) {
         configurePostgresql(db, url);
     } else {
-        configureSqlite(db, url);
+        configureSqlite(db, url, readOnly);
     }
     if (!db.open()) {
         *error = unavailable(describe(db.lastError()));
         return nullptr;
     }
     try {
-        prepareSession(db, postgresql);
+        prepareSession(db, postgresql, readOnly);
     } catch (const SqlFailure& failure) {
         *error = unavailable(describe(failure.error()));
         return nullptr;

@@ -12,9 +12,13 @@ namespace tarvik {
 // object. Like every Qt SQL connection it is used only on the thread that opened it.
 class SqlConnection {
   public:
-    // Opens the database the URL's parts name (creating an SQLite file and its folder), or
-    // nothing and the reason in Serbian.
-    static std::unique_ptr<SqlConnection> open(const DatabaseUrl& url, QString* error);
+    // A writer may create an SQLite file and its folder; a reader writes nothing at all (an
+    // SQLite file opened read-only, PostgreSQL transactions read-only by default).
+    enum class Access { ReadWrite, ReadOnly };
+
+    // Opens the database the URL's parts name, or nothing and the reason in Serbian.
+    static std::unique_ptr<SqlConnection> open(const DatabaseUrl& url, QString* error,
+                                               Access access = Access::ReadWrite);
     ~SqlConnection();
     SqlConnection(const SqlConnection&) = delete;
     SqlConnection& operator=(const SqlConnection&) = delete;

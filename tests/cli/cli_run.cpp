@@ -14,6 +14,10 @@ CliRun runCli(const QStringList& arguments, int timeoutMs, const QString& workin
     QProcess process;
     process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(TARVIK_CLI_PATH), arguments);
+    return runOf(process, timeoutMs);
+}
+
+CliRun runOf(QProcess& process, int timeoutMs) {
     CliRun run;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();

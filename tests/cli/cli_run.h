@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -20,6 +21,8 @@ struct CliRun {
 
 CliRun runCli(const QStringList& arguments, int timeoutMs = 120000,
               const QString& workingDirectory = {});
+// A started process's run to its end (killed after the time-out, and the run says so).
+CliRun runOf(QProcess& process, int timeoutMs = 120000);
 // The label the command line gives a port: pts-5 for /dev/pts/5, else the base name.
 QString cliLabel(const QString& port);
 QJsonObject readJson(const QString& path);

@@ -95,6 +95,35 @@ TEST(SchemaOpeningTest, MakesTheSqliteFileAndItsFoldersRelativeToTheWorkingFolde
     EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("berba/2025/harvest.sqlite"))));
 }
 
+// A file an older version left in write-ahead log mode keeps a rollback journal once a writer
+// opened it, so that its readers need no -shm file, and keeps what it held.
+TEST(SchemaOpeningTest, TakesAnSqliteFileOutOfWriteAheadLogMode) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("h.sqlite"));
+    const QString url = QStringLiteral("sqlite:") + file;
+    QString error;
+    {
+        auto database = HarvestDatabase::open(url, &error);
+        ASSERT_NE(database, nullptr) << error.toStdString();
+        database->store(madeHarvest(QStringLiteral("bus-1"), {1, 2}, {1, 5}), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        RawDatabase raw(url);
+        EXPECT_EQ(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(),
+                  QStringLiteral("delete"));
+        EXPECT_EQ(raw.value(QStringLiteral("PRAGMA journal_mode = WAL")).toString(),
+                  QStringLiteral("wal"));
+    }
+    auto database = HarvestDatabase::open(url, &error);
+    ASSERT_NE(database, nullptr) << error.toStdString();
+    EXPECT_EQ(database->held(QStringLiteral("bus-1"), &error).lastTicket, 5);
+    database.reset();
+    EXPECT_EQ(RawDatabase(url).value(QStringLiteral("PRAGMA journal_mode")).toString(),
+              QStringLiteral("delete"));
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-shm")));
+}
+
 TEST(SchemaOpeningTest, ReachesTheClusterThroughTcpAsWell) {
     ScratchPostgresDatabase scratch;
     ASSERT_FALSE(scratch.url(true).isEmpty());
