@@ -32,6 +32,8 @@ Faults::Faults(FaultConfig config)
       pause_requests_(config_.pause_requests),
       ask_again_(config_.ask_again),
       forget_writes_(config_.forget_writes),
+      refuse_requests_(config_.refuse_requests),
+      pending_refusals_(config_.pending_refusals),
       lead_past_seen_(config_.lead_past_chunks.size(), 0) {}
 
 bool Faults::inWindow() const {
@@ -61,7 +63,11 @@ Faults::Verdict Faults::nextRequest(const Request& request) {
     if (drop) {
         return Verdict::Drop;
     }
-    if (every(config_.refuse_every, counted)) {
+    // A chosen refusal counts the arrivals that are not lost.
+    if (pending_refusals_.take(request)) {
+        return Verdict::RefusePending;
+    }
+    if (refuse_requests_.take(request) || every(config_.refuse_every, counted)) {
         return Verdict::Refuse;
     }
     return Verdict::Answer;

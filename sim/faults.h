@@ -55,13 +55,16 @@ struct FaultConfig {
     unsigned until = 0;
     bool false_frame_prices = false;  // every article priced so its bytes end in 5F 00 00 0D
     AckPayload ack_payload = AckPayload::Regular;
-    bool echo = false;                             // the line sends every request back
-    std::vector<RequestPattern> drop_requests{};   // lost the first K times each arrives
-    std::vector<RequestPattern> copy_replies{};    // the first K replies to each sent twice
-    std::vector<RequestPattern> pause_requests{};  // the first K replies to each held back
-    std::vector<RequestPattern> ask_again{};       // 0x85 acks naming the written article again
-    std::vector<RequestPattern> forget_writes{};   // the first K acked arrivals each not stored
-    std::vector<LeadPast> lead_past_chunks{};      // logo chunks the device never asks for
+    bool echo = false;                              // the line sends every request back
+    std::vector<RequestPattern> drop_requests{};    // lost the first K times each arrives
+    std::vector<RequestPattern> copy_replies{};     // the first K replies to each sent twice
+    std::vector<RequestPattern> pause_requests{};   // the first K replies to each held back
+    std::vector<RequestPattern> ask_again{};        // 0x85 acks naming the written article again
+    std::vector<RequestPattern> forget_writes{};    // the first K acked arrivals each not stored
+    std::vector<RequestPattern> refuse_requests{};  // the first K arrivals each refused (0xF5)
+    // The first K arrivals each refused as while an amount is pending (0xFD).
+    std::vector<RequestPattern> pending_refusals{};
+    std::vector<LeadPast> lead_past_chunks{};  // logo chunks the device never asks for
     unsigned restart_at = 0;  // the device is switched off and on as the N-th request arrives
     bool company_line_number_zero = false;  // 0x30 replies carry 00 instead of the line number
 };
@@ -81,12 +84,15 @@ struct Piece {
 
 class Faults {
   public:
-    // Restart: the device is switched off and on as the request arrives; it gets no answer.
-    enum class Verdict { Answer, Drop, Refuse, Restart };
+    // Refuse: the refusal "try again" (0xF5); RefusePending: the refusal of a device whose
+    // amount is pending (0xFD). Restart: the device is switched off and on as the request
+    // arrives; it gets no answer.
+    enum class Verdict { Answer, Drop, Refuse, RefusePending, Restart };
 
     explicit Faults(FaultConfig config = {});
 
-    // Counts one more request and decides its fate. Dropping wins over refusing.
+    // Counts one more request and decides its fate. Dropping wins over refusing; a request
+    // refused is not acted on.
     Verdict nextRequest(const Request& request);
     // How long the reply to the request last counted is held back before it goes out.
     std::chrono::milliseconds holdBack() const { return hold_; }
@@ -132,6 +138,8 @@ class Faults {
     ChosenRequests pause_requests_;
     ChosenRequests ask_again_;
     ChosenRequests forget_writes_;
+    ChosenRequests refuse_requests_;
+    ChosenRequests pending_refusals_;
     std::vector<unsigned> lead_past_seen_;  // per lead_past_chunks entry, the occasions so far
 };
 

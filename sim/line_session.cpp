@@ -131,6 +131,10 @@ void LineSession::handleRequest(const Request& request, TimePoint complete_at) {
             log_.note("refused by fault injection");
             frames.push_back(makeRefusal(kRefuseTryAgain, device_.config().family));
             break;
+        case Faults::Verdict::RefusePending:
+            log_.note("refused by fault injection: an amount is pending");
+            frames.push_back(makeRefusal(kRefusePendingAmount, device_.config().family));
+            break;
         case Faults::Verdict::Restart:
             restart();
             return;

@@ -196,6 +196,12 @@ const std::vector<Valued>& valued() {
          [](SimOptions& o, std::string_view v) { return addPattern(o.faults.drop_requests, v); }},
         {"--copy-reply",
          [](SimOptions& o, std::string_view v) { return addPattern(o.faults.copy_replies, v); }},
+        {"--refuse-request",
+         [](SimOptions& o, std::string_view v) { return addPattern(o.faults.refuse_requests, v); }},
+        {"--refuse-pending",
+         [](SimOptions& o, std::string_view v) {
+             return addPattern(o.faults.pending_refusals, v);
+         }},
         {"--ask-again",
          [](SimOptions& o, std::string_view v) { return addAskAgain(o.faults.ask_again, v); }},
         {"--forget-write",
@@ -353,6 +359,11 @@ Faults:
   --drop-request WHICH     the request WHICH names is lost on the line (may be repeated)
   --copy-reply WHICH       the reply to the request WHICH names is sent twice (may be
                            repeated)
+  --refuse-request WHICH   the request WHICH names is answered with the refusal
+                           5F F5 02 54 41 0D (try again) and not acted on (may be repeated)
+  --refuse-pending WHICH   the request WHICH names is answered with the refusal
+                           5F FD 02 54 41 0D (an amount is pending) and not acted on (may
+                           be repeated)
   --ask-again ARTICLE[xTIMES]
                            the ack of the write of article ARTICLE names ARTICLE again
                            instead of ARTICLE+1, the first TIMES times (default 1)

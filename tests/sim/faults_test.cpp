@@ -17,6 +17,8 @@ char verdictLetter(Faults::Verdict verdict) {
             return 'd';
         case Faults::Verdict::Refuse:
             return 'r';
+        case Faults::Verdict::RefusePending:
+            return 'p';
         case Faults::Verdict::Restart:
             return 'o';
     }
@@ -172,8 +174,9 @@ TEST(Faults, AddsCopiesAndStaleRepliesToTheChosenReplies) {
     }
 }
 
-// Over the chain: 'd' for a lost request, and for one that reaches the device the number of
-// frames its reply goes out as ('2' for a copy), or 'h' when it is held back.
+// Over the chain: 'd' for a lost request, 'r' for one refused "try again", 'p' for one refused
+// as while an amount is pending, and for one that reaches the device the number of frames its
+// reply goes out as ('2' for a copy), or 'h' when it is held back.
 TEST(Faults, ChoosesRequestsByCodeAndNumber) {
     using std::chrono::milliseconds;
     struct Case {
@@ -221,14 +224,25 @@ TEST(Faults, ChoosesRequestsByCodeAndNumber) {
           .drop_requests = {pattern("35:1")},
           .pause_requests = {pattern("35:1")}},
          "dh1111111111"},
+        {"refuse line 2 twice", {.refuse_requests = {pattern("35:2x2")}}, "11rr11111111"},
+        {"refuse article 5, pending", {.pending_refusals = {pattern("85:5")}}, "1111p1111111"},
+        {"a refusal waits for a request not lost",
+         {.drop_requests = {pattern("35:1")}, .refuse_requests = {pattern("35:1")}},
+         "dr1111111111"},
+        {"the pending refusal wins",
+         {.refuse_requests = {pattern("50")}, .pending_refusals = {pattern("50")}},
+         "111111111pr1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Faults faults(c.config);
         std::string got;
         for (const Request& r : chain()) {
-            if (faults.nextRequest(r) == Faults::Verdict::Drop) {
-                got += 'd';
+            const Faults::Verdict verdict = faults.nextRequest(r);
+            if (verdict != Faults::Verdict::Answer) {
+                got += verdict == Faults::Verdict::Drop     ? 'd'
+                       : verdict == Faults::Verdict::Refuse ? 'r'
+                                                            : 'p';
                 continue;
             }
             const std::size_t pieces = faults.shapeReply({frame(r.code, {})}).size();

@@ -83,6 +83,9 @@ TEST(Options, EveryOptionSetsItsField) {
                                    "--drop-request=d3x2",
                                    "--copy-reply",
                                    "50",
+                                   "--refuse-request",
+                                   "a1:17x2",
+                                   "--refuse-pending=b1",
                                    "--pause-request",
                                    "85:100x3",
                                    "--ask-again",
@@ -141,6 +144,8 @@ TEST(Options, EveryOptionSetsItsField) {
               (std::vector<RequestPattern>{{0x35, 3, 1}, {0xD3, std::nullopt, 2}}));
     EXPECT_EQ(o.faults.copy_replies, (std::vector<RequestPattern>{{0x50, std::nullopt, 1}}));
     EXPECT_EQ(o.faults.pause_requests, (std::vector<RequestPattern>{{0x85, 100, 3}}));
+    EXPECT_EQ(o.faults.refuse_requests, (std::vector<RequestPattern>{{0xA1, 17, 2}}));
+    EXPECT_EQ(o.faults.pending_refusals, (std::vector<RequestPattern>{{0xB1, std::nullopt, 1}}));
     EXPECT_EQ(o.faults.ask_again, (std::vector<RequestPattern>{{0x85, 12, 4}}));
     EXPECT_EQ(o.faults.forget_writes, (std::vector<RequestPattern>{{0x85, 300, 1}, {0x95, 3, 2}}));
     EXPECT_EQ(o.faults.lead_past_chunks, (std::vector<LeadPast>{{5, 2, 1}, {15, 1, 0}}));
@@ -297,6 +302,8 @@ TEST(Options, HelpNamesEveryOption) {
                                "--echo",
                                "--drop-request",
                                "--copy-reply",
+                               "--refuse-request",
+                               "--refuse-pending",
                                "--pause-request",
                                "--ask-again",
                                "--forget-write",
