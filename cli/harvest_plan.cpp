@@ -90,22 +90,6 @@ QString overlapDifference(const HeldNumbers& held, const std::vector<DailyReport
              differing.size() > 1 ? QStringLiteral("nisu") : QStringLiteral("nije"));
 }
 
-QString numberList(std::vector<int> numbers) {
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    QStringList runs;
-    for (size_t i = 0; i < numbers.size();) {
-        size_t end = i;
-        while (end + 1 < numbers.size() && numbers[end + 1] == numbers[end] + 1) {
-            ++end;
-        }
-        runs << (end == i ? QString::number(numbers[i])
-                          : QStringLiteral("%1-%2").arg(numbers[i]).arg(numbers[end]));
-        i = end + 1;
-    }
-    return runs.join(QStringLiteral(", "));
-}
-
 QJsonArray numbersJson(const std::vector<int>& numbers) {
     QJsonArray array;
     for (const int n : numbers) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/harvest_batch.h"
+#include "store/number_list.h"
 
 namespace tarvik::cli {
 
@@ -30,8 +31,6 @@ HarvestPlan planHarvest(const StateSnapshot& state, const HeldNumbers& held, boo
 QString overlapDifference(const HeldNumbers& held, const std::vector<DailyReportRecord>& reports,
                           const std::vector<TicketRecord>& tickets);
 
-// Numbers in rising order with their runs shortened: 5-7, 12.
-QString numberList(std::vector<int> numbers);
 // The numbers as a JSON array, as they are.
 QJsonArray numbersJson(const std::vector<int>& numbers);
 

@@ -29,6 +29,14 @@ struct HeldNumbers {
     std::optional<TicketRecord> ticket = std::nullopt;
 };
 
+// One thing a person must look at after a printer's harvest: a short code ("gaps") and what
+// to see or do, in Serbian.
+struct RunAttention {
+    QString code;
+    QString text;
+    bool operator==(const RunAttention&) const = default;
+};
+
 // Everything one evening's harvest read from one printer, complete: it is stored in one
 // transaction or not at all.
 struct PrinterHarvest {
@@ -50,6 +58,8 @@ struct PrinterHarvest {
     std::vector<TicketRecord> tickets;
     // What the harvest has to say (numbers past 3000, a numbering that went back, ...).
     QStringList notes;
+    // The printer granted only its restricted service mode: an amount is pending.
+    bool amountPending = false;
 };
 
 }  // namespace tarvik

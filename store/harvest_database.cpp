@@ -7,6 +7,7 @@
 #include "store/harvest_status.h"
 #include "store/harvest_writer.h"
 #include "store/migrations.h"
+#include "store/run_attention.h"
 #include "store/sql_connection.h"
 #include "store/sql_statement.h"
 #include "store/sql_transaction.h"
@@ -39,7 +40,11 @@ class SqlHarvestDatabase : public HarvestDatabase {
         int retries = 0;
         const bool done = inTransaction(
             *connection_,
-            [&](SqlTransaction& transaction) { stored = writeHarvest(transaction, harvest); },
+            [&](SqlTransaction& transaction) {
+                stored = writeHarvest(transaction, harvest);
+                stored.attention = runAttention(harvest, stored);
+                writeRunAttention(transaction, stored.runId, stored.attention);
+            },
             kWriteFailed, error, &retries);
         if (!done) {
             stored = StoredHarvest{};

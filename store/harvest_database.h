@@ -32,6 +32,9 @@ struct StoredHarvest {
     QDate historyBegan;
     // How many times the transaction was run again after a concurrent one made it fail.
     int retries = 0;
+    // What a person must look at, stored with the run: gaps, conflicts, a new history, numbers
+    // past what can be read, a pending amount.
+    std::vector<RunAttention> attention;
 };
 
 // One printer as `harvest-status` lists it.
@@ -43,6 +46,10 @@ struct PrinterStatus {
     QDateTime lastRun;
     QString lastOutcome;
     QString lastMessage;
+    // The last run that stored the printer's harvest (invalid: none yet), and what a person
+    // must look at after it.
+    QDateTime lastCompleted;
+    std::vector<RunAttention> attention;
     // The numbers held, the gaps and the conflicts are those of the printer's current history
     // (0: none yet): the newest of its histories, which began on `historyBegan`.
     int history = 0;

@@ -6,6 +6,7 @@
 #include "store/printer_histories.h"
 #include "store/printer_name_key.h"
 #include "store/record_rows.h"
+#include "store/run_attention.h"
 #include "store/sql_statement.h"
 #include "store/sql_time.h"
 
@@ -18,17 +19,20 @@ namespace {
     "(SELECT MAX(x.history) FROM printer_histories x WHERE x.printer_id = " row ".printer_id)"
 
 // Each printer with its current history (NULL columns when it has none), the newest numbers
-// held in it and its last run.
+// held in it, its last run and its last run that stored a harvest.
 const char* const kPrinters =
     "SELECT p.id, p.name, p.port, p.note, h.history, h.began, "
     "(SELECT MAX(d.number) FROM daily_reports d WHERE d.printer_id = p.id "
     "AND d.history = h.history), "
     "(SELECT MAX(t.number) FROM tickets t WHERE t.printer_id = p.id AND t.history = h.history), "
-    "r.started, r.outcome, r.message FROM printers p "
+    "r.started, r.outcome, r.message, c.started, c.attention FROM printers p "
     "LEFT JOIN printer_histories h ON h.printer_id = p.id AND h.history = (SELECT "
     "MAX(x.history) FROM printer_histories x WHERE x.printer_id = p.id) "
     "LEFT JOIN harvest_runs r ON r.id = (SELECT l.id FROM harvest_runs l WHERE l.printer_id = "
-    "p.id ORDER BY l.started DESC, l.id DESC LIMIT 1)";
+    "p.id ORDER BY l.started DESC, l.id DESC LIMIT 1) "
+    // The last run that stored a harvest.
+    "LEFT JOIN harvest_runs c ON c.id = (SELECT l.id FROM harvest_runs l WHERE l.printer_id = "
+    "p.id AND l.outcome = 'success' ORDER BY l.started DESC, l.id DESC LIMIT 1)";
 
 // The gaps of each printer's current history that no record of that history has filled since.
 const char* const kOpenGaps =
@@ -93,6 +97,8 @@ std::vector<PrinterStatus> readStatus(SqlTransaction& transaction) {
         status.lastRun = momentFrom(rows.value(8));
         status.lastOutcome = rows.value(9).toString();
         status.lastMessage = rows.value(10).toString();
+        status.lastCompleted = momentFrom(rows.value(11));
+        status.attention = attentionFromColumn(rows.value(12).toString());
         printers.push_back(status);
     }
     std::map<qint64, PrinterStatus*> byId;

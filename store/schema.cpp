@@ -188,6 +188,13 @@ const std::vector<Migration>& migrations() {
          {
              "CREATE UNIQUE INDEX printers_by_name_key ON printers (name_key)",
          }},
+        {3,
+         "what a person must look at after each run",
+         {
+             // A JSON array of objects with "code" and "text"; '' for nothing (and for the runs
+             // stored before).
+             "ALTER TABLE harvest_runs ADD COLUMN attention TEXT NOT NULL DEFAULT ''",
+         }},
     };
     return kMigrations;
 }

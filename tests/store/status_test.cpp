@@ -90,9 +90,49 @@ TEST_P(StatusTest, ARunThatStoredNothingIsTheLastRunAndKeepsWhatIsHeld) {
     EXPECT_EQ(printers[0].note, QStringLiteral("u servisu"));
     EXPECT_EQ(printers[0].held.lastReport, 6);
     EXPECT_EQ(printers[0].held.lastTicket, 20);
+    // Beside the run that stored nothing, the last one that stored a harvest.
+    EXPECT_EQ(printers[0].lastCompleted, harvest.started);
     EXPECT_EQ(printers[1].printer, QStringLiteral("bus-6"));
     EXPECT_EQ(printers[1].lastOutcome, QStringLiteral("interrupted"));
     EXPECT_EQ(printers[1].held.lastTicket, 0);
+    EXPECT_FALSE(printers[1].lastCompleted.isValid());
+}
+
+// What a stored harvest needs a person to look at is stored with its run; the status shows it
+// for the last run that stored a harvest, also after a run that stored nothing, until a later
+// harvest needs nothing.
+TEST_P(StatusTest, TheLastStoredHarvestsAttentionIsListed) {
+    auto database = openDatabase();
+    ASSERT_NE(database, nullptr);
+    QString error;
+    PrinterHarvest pending = madeHarvest(QStringLiteral("bus-7"), {1, 8}, {1, 30});
+    pending.amountPending = true;
+    std::erase_if(pending.tickets, [](const auto& t) { return t.number == 12; });
+    const StoredHarvest stored = database->store(pending, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(stored.attention.size(), 2u);
+    EXPECT_EQ(stored.attention[0].code, QStringLiteral("pending-amount"));
+    EXPECT_EQ(stored.attention[1], (RunAttention{"gaps", "praznine: karte 12"}));
+    EXPECT_EQ(database->status(&error).at(0).attention, stored.attention);
+
+    const QDateTime later = pending.ended.addSecs(60);
+    ASSERT_TRUE(database->recordRun(QStringLiteral("bus-7"), pending.port, pending.note, later,
+                                    later.addSecs(1), QStringLiteral("busy"),
+                                    QStringLiteral("Port je zauzet"), &error))
+        << error.toStdString();
+    PrinterStatus status = database->status(&error).at(0);
+    EXPECT_EQ(status.lastOutcome, QStringLiteral("busy"));
+    EXPECT_EQ(status.lastCompleted, pending.started);
+    EXPECT_EQ(status.attention, stored.attention);
+
+    PrinterHarvest clean = madeHarvest(QStringLiteral("bus-7"), {8, 9}, {30, 31});
+    clean.started = later.addSecs(60);
+    clean.ended = clean.started.addSecs(5);
+    EXPECT_TRUE(database->store(clean, &error).attention.empty());
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    status = database->status(&error).at(0);
+    EXPECT_EQ(status.lastCompleted, clean.started);
+    EXPECT_TRUE(status.attention.empty());
 }
 
 TARVIK_ON_BOTH_DATABASES(StatusTest);
