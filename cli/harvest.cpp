@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "cli/attention.h"
 #include "cli/commands.h"
 #include "cli/harvest_plan.h"
 #include "cli/run_report.h"
@@ -14,35 +15,87 @@ namespace tarvik::cli {
 
 namespace {
 
-// "izvestaji 5-7, karte 12", the kinds that have numbers only.
-QString kindsText(const std::vector<int>& reports, const std::vector<int>& tickets) {
-    QStringList kinds;
-    if (!reports.empty()) {
-        kinds << QStringLiteral("izvestaji ") + numberList(reports);
-    }
-    if (!tickets.empty()) {
-        kinds << QStringLiteral("karte ") + numberList(tickets);
-    }
-    return kinds.join(QStringLiteral(", "));
+// The outcome of a printer whose harvest the database could not take.
+constexpr const char* DatabaseOutcome = "database";
+
+template <typename Record>
+int lastNumber(const std::vector<Record>& records) {
+    return records.empty() ? 0 : records.back().number;
 }
 
-QString summaryOf(const StoredHarvest& stored) {
-    QString text = QStringLiteral("u bazu: izvestaji +%1, karte +%2")
-                       .arg(stored.reportsAdded)
-                       .arg(stored.ticketsAdded);
-    if (const QString gaps = kindsText(stored.reportGaps, stored.ticketGaps); !gaps.isEmpty()) {
-        text += QStringLiteral("; praznine: ") + gaps;
+// The records of one walk step, kept across the walks that a refusal cut short.
+struct WalkRecords {
+    std::vector<DailyReportRecord> reports;
+    std::vector<TicketRecord> tickets;
+};
+
+// The number the walk's request in flight asks for: one after the last record the walk read
+// since it started, or the first of its range.
+int walkedTo(PrinterJob& job, bool reports) {
+    const MainForm& form = job.form();
+    const int last = reports ? lastNumber(form.dailyReports.records())
+                             : lastNumber(form.ticketHistory.records());
+    if (last > 0) {
+        return last + 1;
     }
-    if (const QString conflicts = kindsText(stored.reportConflicts, stored.ticketConflicts);
-        !conflicts.isEmpty()) {
-        text += QStringLiteral("; sukobi: ") + conflicts;
+    return (reports ? form.dailyReports.walk() : form.ticketHistory.walk()).rangeStart();
+}
+
+// The records the walk read since it started, added to those kept from before.
+void keepWalked(PrinterJob& job, bool reports, WalkRecords& kept) {
+    const MainForm& form = job.form();
+    if (reports) {
+        kept.reports.insert(kept.reports.end(), form.dailyReports.records().begin(),
+                            form.dailyReports.records().end());
+    } else {
+        kept.tickets.insert(kept.tickets.end(), form.ticketHistory.records().begin(),
+                            form.ticketHistory.records().end());
     }
-    if (stored.newHistory) {
-        text += QStringLiteral("; nova istorija %1 od %2")
-                    .arg(stored.history)
-                    .arg(stored.historyBegan.toString(Qt::ISODate));
-    }
-    return text;
+}
+
+void startWalk(PrinterJob& job, bool reports, int from, int to) {
+    MainWindowState& w = job.w();
+    (reports ? w.BNum : w.TNum).setText(QString::number(from));
+    (reports ? w.BNumDo : w.TNumDo).setText(QString::number(to));
+    job.press(reports ? w.BtnBlockGet : w.BtnTicketGet);
+}
+
+// A walk of daily reports or tickets over a range; nothing to read when it is empty. `take`
+// has the records read. A walk the printer refuses with "try again" goes on from the record
+// refused, keeping what it read before.
+Step walkStep(bool reports, std::function<NumberRange()> range,
+              std::function<void(const WalkRecords&)> take) {
+    auto kept = std::make_shared<WalkRecords>();
+    Step step{reports ? QStringLiteral("reports") : QStringLiteral("tickets"), 0,
+              [reports, range, kept](PrinterJob& job) {
+                  *kept = {};
+                  const NumberRange r = range();
+                  if (r.empty()) {
+                      return;
+                  }
+                  job.expect(r.to - r.from + 1);
+                  startWalk(job, reports, r.from, r.to);
+              },
+              [reports, range, take, kept](PrinterJob& job) {
+                  const NumberRange r = range();
+                  if (!r.empty() && readoutEnded(job, reports, r.to)) {
+                      keepWalked(job, reports, *kept);
+                      take(*kept);
+                  }
+              }};
+    // A walk that the printer ends with a number after the range is complete; the numbers it
+    // did not answer with are gaps.
+    step.judgesFailure = true;
+    step.again = [reports, range, kept](PrinterJob& job) {
+        const int next = walkedTo(job, reports);
+        keepWalked(job, reports, *kept);
+        startWalk(job, reports, next, range().to);
+    };
+    step.asked = [reports](PrinterJob& job) {
+        return (reports ? QStringLiteral("izvestaj %1") : QStringLiteral("karta %1"))
+            .arg(walkedTo(job, reports));
+    };
+    return step;
 }
 
 // What a harvest knows of one printer beside what it read: what the database held, and the
@@ -53,44 +106,16 @@ struct HarvestWalks {
     NumberRange earlierTickets;
 };
 
-// A walk of daily reports or tickets over a range; nothing to read when it is empty. `take`
-// has the records read.
-Step walkStep(bool reports, std::function<NumberRange()> range,
-              std::function<void(PrinterJob&)> take) {
-    Step step{reports ? QStringLiteral("reports") : QStringLiteral("tickets"), 0,
-              [reports, range](PrinterJob& job) {
-                  const NumberRange r = range();
-                  if (r.empty()) {
-                      return;
-                  }
-                  MainWindowState& w = job.w();
-                  job.expect(r.to - r.from + 1);
-                  (reports ? w.BNum : w.TNum).setText(QString::number(r.from));
-                  (reports ? w.BNumDo : w.TNumDo).setText(QString::number(r.to));
-                  job.click(reports ? w.BtnBlockGet : w.BtnTicketGet);
-              },
-              [reports, range, take](PrinterJob& job) {
-                  const NumberRange r = range();
-                  if (!r.empty() && readoutEnded(job, reports, r.to)) {
-                      take(job);
-                  }
-              }};
-    // A walk that the printer ends with a number after the range is complete; the numbers it
-    // did not answer with are gaps.
-    step.judgesFailure = true;
-    return step;
-}
-
 // The walks of the planned ranges; then, when the printer holds the last report or ticket held
 // otherwise, the walks of both kinds from number 1 up to where the first ones began.
 void addWalks(std::vector<Step>& steps, std::shared_ptr<PrinterHarvest> harvest,
               std::shared_ptr<HarvestWalks> walks) {
     steps.push_back(walkStep(
         true, [harvest] { return harvest->reportRange; },
-        [harvest](PrinterJob& job) { harvest->reports = job.form().dailyReports.records(); }));
+        [harvest](const WalkRecords& read) { harvest->reports = read.reports; }));
     steps.push_back(walkStep(
         false, [harvest] { return harvest->ticketRange; },
-        [harvest](PrinterJob& job) { harvest->tickets = job.form().ticketHistory.records(); }));
+        [harvest](const WalkRecords& read) { harvest->tickets = read.tickets; }));
     steps.push_back({QStringLiteral("compare"), 0, [harvest, walks](PrinterJob& job) {
                          const QString note =
                              overlapDifference(walks->held, harvest->reports, harvest->tickets);
@@ -106,32 +131,53 @@ void addWalks(std::vector<Step>& steps, std::shared_ptr<PrinterHarvest> harvest,
                      }});
     steps.push_back(walkStep(
         true, [walks] { return walks->earlierReports; },
-        [harvest](PrinterJob& job) {
-            const auto& earlier = job.form().dailyReports.records();
-            harvest->reports.insert(harvest->reports.begin(), earlier.begin(), earlier.end());
+        [harvest](const WalkRecords& read) {
+            harvest->reports.insert(harvest->reports.begin(), read.reports.begin(),
+                                    read.reports.end());
         }));
     steps.push_back(walkStep(
         false, [walks] { return walks->earlierTickets; },
-        [harvest](PrinterJob& job) {
-            const auto& earlier = job.form().ticketHistory.records();
-            harvest->tickets.insert(harvest->tickets.begin(), earlier.begin(), earlier.end());
+        [harvest](const WalkRecords& read) {
+            harvest->tickets.insert(harvest->tickets.begin(), read.tickets.begin(),
+                                    read.tickets.end());
         }));
 }
 
 Step totalsStep(int conductor, std::shared_ptr<PrinterHarvest> harvest) {
-    return {QStringLiteral("totals"), 1,
-            [conductor](PrinterJob& job) {
-                job.w().ONum.setText(QString::number(conductor));
-                job.click(job.w().BtnReadOp);
-            },
-            [harvest](PrinterJob& job) {
-                const auto& totals = job.form().currentState.totals();
-                if (!totals) {
-                    job.fail(Refused, QStringLiteral("uredjaj nije poslao zbirove konduktera"));
-                    return;
-                }
-                harvest->conductors.push_back(*totals);
-            }};
+    Step step{QStringLiteral("totals"), 1,
+              [conductor](PrinterJob& job) {
+                  job.w().ONum.setText(QString::number(conductor));
+                  job.press(job.w().BtnReadOp);
+              },
+              [harvest](PrinterJob& job) {
+                  const auto& totals = job.form().currentState.totals();
+                  if (!totals) {
+                      job.fail(Refused, QStringLiteral("uredjaj nije poslao zbirove konduktera"));
+                      return;
+                  }
+                  harvest->conductors.push_back(*totals);
+              }};
+    step.again = step.act;
+    step.asked = [conductor](PrinterJob&) {
+        return QStringLiteral("zbirovi konduktera %1").arg(conductor);
+    };
+    return step;
+}
+
+Step stateStep(std::shared_ptr<PrinterHarvest> harvest) {
+    Step step{QStringLiteral("state"), 2, [](PrinterJob& j) { j.press(j.w().BtnGetCurent); },
+              [harvest](PrinterJob& j) {
+                  const auto& state = j.form().currentState.snapshot();
+                  if (!state) {
+                      j.fail(Refused, QStringLiteral("uredjaj nije poslao trenutno stanje"));
+                      return;
+                  }
+                  harvest->state = *state;
+                  harvest->amountPending = j.restricted();
+              }};
+    step.again = step.act;
+    step.asked = [](PrinterJob&) { return QStringLiteral("trenutno stanje"); };
+    return step;
 }
 
 }  // namespace
@@ -142,6 +188,9 @@ Harvest::Harvest(HarvestDatabase& database, const QString& url, bool recheck,
       url_(urlWithoutSecret(url)),
       recheck_(recheck),
       storeDatabase_(std::move(storeDatabase)) {
+    if (storeDatabase_) {
+        lookups_ = std::make_unique<DatabaseWorker>(storeDatabase_);
+    }
     runClock_.start();
 }
 
@@ -155,6 +204,27 @@ qint64 Harvest::waitedMs() const {
     return (lookupNs_ + std::max<qint64>(0, lastStoredNs_ - lastLineEndNs_)) / 1000000;
 }
 
+void Harvest::lookUp(PrinterJob& job, DatabaseWorker::Work work) {
+    job.awaitWork();
+    auto done = [this, &job](const QString& error, qint64 nanoseconds) {
+        databaseTime_[&job] += nanoseconds;
+        lookupNs_ += nanoseconds;
+        if (!error.isEmpty()) {
+            job.fail(Refused, error, DatabaseOutcome);
+            return;
+        }
+        job.workDone();
+    };
+    if (!lookups_) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString error = work(database_);
+        done(error, timer.nsecsElapsed());
+        return;
+    }
+    lookups_->run(std::move(work), std::move(done));
+}
+
 std::vector<Step> Harvest::steps(PrinterJob& job) {
     auto harvest = std::make_shared<PrinterHarvest>();
     harvest->printer = job.label();
@@ -164,26 +234,18 @@ std::vector<Step> Harvest::steps(PrinterJob& job) {
     harvests_[&job] = harvest;
     auto walks = std::make_shared<HarvestWalks>();
     std::vector<Step> steps;
-    steps.push_back({QStringLiteral("state"), 2, [](PrinterJob& j) { j.click(j.w().BtnGetCurent); },
+    steps.push_back(stateStep(harvest));
+    // What the database holds is looked up off the event loop, the other lines going on.
+    steps.push_back({QStringLiteral("plan"), 0,
                      [this, harvest, walks](PrinterJob& j) {
-                         const auto& state = j.form().currentState.snapshot();
-                         if (!state) {
-                             j.fail(Refused, QStringLiteral("uredjaj nije poslao trenutno stanje"));
-                             return;
-                         }
-                         harvest->state = *state;
-                         QElapsedTimer timer;
-                         timer.start();
-                         QString error;
-                         const HeldNumbers held = database_.held(harvest->printer, &error);
-                         databaseTime_[&j] += timer.nsecsElapsed();
-                         lookupNs_ += timer.nsecsElapsed();
-                         if (!error.isEmpty()) {
-                             j.fail(Refused, error);
-                             return;
-                         }
-                         walks->held = held;
-                         HarvestPlan plan = planHarvest(*state, held, recheck_);
+                         lookUp(j, [printer = harvest->printer, walks](HarvestDatabase& database) {
+                             QString error;
+                             walks->held = database.held(printer, &error);
+                             return error;
+                         });
+                     },
+                     [this, harvest, walks](PrinterJob& j) {
+                         HarvestPlan plan = planHarvest(harvest->state, walks->held, recheck_);
                          harvest->reportRange = plan.reports;
                          harvest->ticketRange = plan.tickets;
                          for (const QString& note : plan.notes) {
@@ -200,7 +262,7 @@ std::vector<Step> Harvest::steps(PrinterJob& job) {
 
 Harvest::StoreResult Harvest::storeOrRecord(HarvestDatabase& database,
                                             const PrinterHarvest& harvest, Status status,
-                                            const QString& message) {
+                                            const QString& outcome, const QString& message) {
     StoreResult result;
     QElapsedTimer timer;
     timer.start();
@@ -210,13 +272,13 @@ Harvest::StoreResult Harvest::storeOrRecord(HarvestDatabase& database,
             result.nanoseconds = timer.nsecsElapsed();
             return result;
         }
-        status = Refused;
     }
     // Nothing of a failed printer is stored but its run; a database that fails here too is
     // said beside the printer's own failure.
+    const bool storeFailed = !result.storeError.isEmpty();
     database.recordRun(harvest.printer, harvest.port, harvest.note, harvest.started, harvest.ended,
-                       QLatin1String(outcomeName(status)),
-                       result.storeError.isEmpty() ? message : result.storeError, &result.runError);
+                       storeFailed ? QLatin1String(DatabaseOutcome) : outcome,
+                       storeFailed ? result.storeError : message, &result.runError);
     result.stored = {};
     result.nanoseconds = timer.nsecsElapsed();
     return result;
@@ -227,17 +289,18 @@ void Harvest::finished(PrinterJob& job, std::function<void()> done) {
     harvest->ended = QDateTime::currentDateTimeUtc();
     lastLineEndNs_ = std::max(lastLineEndNs_, runClock_.nsecsElapsed());
     const Status status = job.status();
+    const QString outcome = job.outcome();
     const QString message = job.message();
     if (!storeDatabase_) {
-        apply(job, storeOrRecord(database_, *harvest, status, message));
+        apply(job, storeOrRecord(database_, *harvest, status, outcome, message));
         done();
         return;
     }
-    stores_.emplace_back([this, &job, harvest, status, message, done = std::move(done)] {
+    stores_.emplace_back([this, &job, harvest, status, outcome, message, done = std::move(done)] {
         StoreResult result;
         QString openError;
         if (std::unique_ptr<HarvestDatabase> database = storeDatabase_(&openError)) {
-            result = storeOrRecord(*database, *harvest, status, message);
+            result = storeOrRecord(*database, *harvest, status, outcome, message);
         } else {
             result.storeError = openError;
         }
@@ -254,15 +317,22 @@ void Harvest::finished(PrinterJob& job, std::function<void()> done) {
 void Harvest::apply(PrinterJob& job, const StoreResult& result) {
     lastStoredNs_ = std::max(lastStoredNs_, runClock_.nsecsElapsed());
     if (!result.storeError.isEmpty() && job.status() == Success) {
-        job.fail(Refused, result.storeError);
+        job.fail(Refused, result.storeError, DatabaseOutcome);
     }
     if (!result.runError.isEmpty()) {
         job.note(result.runError);
     }
-    databaseTime_[&job] += result.nanoseconds;
     const StoredHarvest& stored = result.stored;
+    if (!stored.attention.empty()) {
+        job.needsAttention(attentionText(stored.attention));
+    }
+    databaseTime_[&job] += result.nanoseconds;
+    const bool ended = job.status() == Success || job.status() == NeedsAttention;
     job.setResult(
-        job.status() == Success ? summaryOf(stored) : QString(),
+        ended ? QStringLiteral("u bazu: izvestaji +%1, karte +%2")
+                    .arg(stored.reportsAdded)
+                    .arg(stored.ticketsAdded)
+              : QString(),
         {{QStringLiteral("database"), url_},
          {QStringLiteral("reports_added"), stored.reportsAdded},
          {QStringLiteral("tickets_added"), stored.ticketsAdded},
@@ -275,6 +345,7 @@ void Harvest::apply(PrinterJob& job, const StoreResult& result) {
          {QStringLiteral("history_began"),
           stored.historyBegan.isValid() ? QJsonValue(stored.historyBegan.toString(Qt::ISODate))
                                         : QJsonValue()},
+         {QStringLiteral("attention"), attentionJson(stored.attention)},
          {QStringLiteral("database_ms"), static_cast<double>(databaseTime_[&job]) / 1e6}});
 }
 

@@ -9,23 +9,27 @@
 #include <thread>
 #include <vector>
 
+#include "cli/database_worker.h"
 #include "cli/printer_job.h"
 #include "store/harvest_database.h"
 
 namespace tarvik::cli {
 
-// The evening harvest of many printers into one database. Each printer's steps read its state,
-// the daily reports and tickets the database does not hold yet, and the nine conductors'
-// totals; once the printer has left service mode, all of it is stored in one transaction, or,
-// when the printer failed, only its run is recorded.
+// The evening harvest of many printers into one database. Each printer's steps read its state
+// (also in restricted service mode, while an amount is pending), the daily reports and tickets
+// the database does not hold yet, and the nine conductors' totals; once the printer has left
+// service mode, all of it is stored in one transaction, or, when the printer failed, only its
+// run is recorded. A stored harvest that needs a person to look at it (gaps, conflicts, ...)
+// ends with the status NeedsAttention.
 class Harvest {
   public:
     // Opens a connection of its own for a store thread.
     using StoreDatabase = std::function<std::unique_ptr<HarvestDatabase>(QString* error)>;
 
-    // Without `storeDatabase` every store runs at once on `database`; with it, each printer's
-    // store runs on a thread of its own, so the other printers' lines never wait on the
-    // database (a PostgreSQL commit waits on the server's disk).
+    // Without `storeDatabase` every look-up and store runs at once on `database`; with it, the
+    // look-ups of what the database holds run in turn on a thread of their own and each
+    // printer's store on a thread of its own, so no line ever waits on the database (a lock,
+    // a PostgreSQL commit waiting on the server's disk).
     Harvest(HarvestDatabase& database, const QString& url, bool recheck,
             StoreDatabase storeDatabase = {});
     Harvest(const Harvest&) = delete;
@@ -52,8 +56,11 @@ class Harvest {
         qint64 nanoseconds = 0;
     };
     static StoreResult storeOrRecord(HarvestDatabase& database, const PrinterHarvest& harvest,
-                                     Status status, const QString& message);
+                                     Status status, const QString& outcome, const QString& message);
     void apply(PrinterJob& job, const StoreResult& result);
+    // Runs `work` off the event loop while the job's running step waits; the step then ends, or
+    // the job fails as a database failure with the work's error.
+    void lookUp(PrinterJob& job, DatabaseWorker::Work work);
 
     HarvestDatabase& database_;
     QString url_;
@@ -62,6 +69,7 @@ class Harvest {
     // Context of the results posted back from the store threads.
     QObject context_;
     std::vector<std::thread> stores_;
+    std::unique_ptr<DatabaseWorker> lookups_;
     std::map<const PrinterJob*, std::shared_ptr<PrinterHarvest>> harvests_;
     // Time spent in the database for each printer, in nanoseconds.
     std::map<const PrinterJob*, qint64> databaseTime_;

@@ -4,7 +4,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
+#include "cli/attention.h"
 #include "cli/harvest_plan.h"
+#include "cli/printer_job.h"
 
 namespace tarvik::cli {
 
@@ -14,15 +18,27 @@ QString listOrNone(const std::vector<int>& numbers) {
     return numbers.empty() ? QStringLiteral("nema") : numberList(numbers);
 }
 
-QString statusLine(const PrinterStatus& p) {
-    QString run = QStringLiteral("poslednja berba nije radjena");
-    if (p.lastRun.isValid()) {
-        run = QStringLiteral("poslednja berba %1 %2")
-                  .arg(p.lastRun.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                       p.lastOutcome);
-        if (!p.lastMessage.isEmpty()) {
-            run += QStringLiteral(" (%1)").arg(p.lastMessage.simplified());
-        }
+QString localText(const QDateTime& moment) {
+    return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QJsonValue utcValue(const QDateTime& moment) {
+    return moment.isValid() ? QJsonValue(moment.toUTC().toString(Qt::ISODate)) : QJsonValue();
+}
+
+// The last run, and beside a run that stored nothing the last one that did.
+QString runsText(const PrinterStatus& p) {
+    if (!p.lastRun.isValid()) {
+        return QStringLiteral("poslednja berba nije radjena");
+    }
+    QString run = QStringLiteral("poslednja berba %1 %2").arg(localText(p.lastRun), p.lastOutcome);
+    if (!p.lastMessage.isEmpty()) {
+        run += QStringLiteral(" (%1)").arg(p.lastMessage.simplified());
+    }
+    if (p.lastOutcome != QLatin1String(outcomeName(Success))) {
+        run += p.lastCompleted.isValid()
+                   ? QStringLiteral("; poslednja uspesna berba %1").arg(localText(p.lastCompleted))
+                   : QStringLiteral("; uspesne berbe jos nije bilo");
     }
     // A printer whose numbering started again: the history the numbers below are of.
     if (p.history > 1) {
@@ -30,14 +46,22 @@ QString statusLine(const PrinterStatus& p) {
                    .arg(p.history)
                    .arg(p.historyBegan.toString(Qt::ISODate));
     }
-    return QStringLiteral(
-               "%1: %2; izvestaji do %3, karte do %4; praznine: izvestaji %5, karte %6; "
-               "sukobi: izvestaji %7, karte %8")
-        .arg(p.printer, run)
-        .arg(p.held.lastReport)
-        .arg(p.held.lastTicket)
-        .arg(listOrNone(p.openReportGaps), listOrNone(p.openTicketGaps),
-             listOrNone(p.reportConflicts), listOrNone(p.ticketConflicts));
+    return run;
+}
+
+QString statusLine(const PrinterStatus& p) {
+    QString line = QStringLiteral(
+                       "%1: %2; izvestaji do %3, karte do %4; praznine: izvestaji %5, karte %6; "
+                       "sukobi: izvestaji %7, karte %8")
+                       .arg(p.printer, runsText(p))
+                       .arg(p.held.lastReport)
+                       .arg(p.held.lastTicket)
+                       .arg(listOrNone(p.openReportGaps), listOrNone(p.openTicketGaps),
+                            listOrNone(p.reportConflicts), listOrNone(p.ticketConflicts));
+    if (!p.attention.empty()) {
+        line += QStringLiteral("; paznja: ") + attentionText(p.attention);
+    }
+    return line;
 }
 
 QByteArray statusJson(const PrinterStatus& p) {
@@ -45,14 +69,15 @@ QByteArray statusJson(const PrinterStatus& p) {
         {QStringLiteral("printer"), p.printer},
         {QStringLiteral("port"), p.port},
         {QStringLiteral("note"), p.note},
-        {QStringLiteral("last_run"),
-         p.lastRun.isValid() ? QJsonValue(p.lastRun.toUTC().toString(Qt::ISODate)) : QJsonValue()},
+        {QStringLiteral("last_run"), utcValue(p.lastRun)},
         {QStringLiteral("outcome"), p.lastOutcome},
         {QStringLiteral("message"), p.lastMessage},
         {QStringLiteral("history"), p.history},
         {QStringLiteral("history_began"), p.historyBegan.isValid()
                                               ? QJsonValue(p.historyBegan.toString(Qt::ISODate))
                                               : QJsonValue()},
+        {QStringLiteral("last_completed"), utcValue(p.lastCompleted)},
+        {QStringLiteral("attention"), attentionJson(p.attention)},
         {QStringLiteral("last_report"), p.held.lastReport},
         {QStringLiteral("last_ticket"), p.held.lastTicket},
         {QStringLiteral("open_report_gaps"), numbersJson(p.openReportGaps)},
@@ -64,6 +89,11 @@ QByteArray statusJson(const PrinterStatus& p) {
 }
 
 }  // namespace
+
+bool anyNeedsAttention(const std::vector<PrinterStatus>& printers) {
+    return std::any_of(printers.begin(), printers.end(),
+                       [](const PrinterStatus& p) { return !p.attention.empty(); });
+}
 
 QStringList harvestStatusLines(const std::vector<PrinterStatus>& printers, bool json) {
     QStringList lines;

@@ -104,7 +104,7 @@ int main(int argc, char* argv[]) {
             for (const QString& line : harvestStatusLines(printers, args.json)) {
                 printLine(stdout, line);
             }
-            return Success;
+            return anyNeedsAttention(printers) ? NeedsAttention : Success;
         }
         // Each printer's store opens a connection of its own on its own thread.
         harvest = std::make_unique<Harvest>(
@@ -146,7 +146,9 @@ int main(int argc, char* argv[]) {
     for (auto& job : jobs) {
         PrinterJob* j = job.get();
         const auto ended = [&, j] {
-            if (j->status() != Success) {
+            if (j->status() == NeedsAttention) {
+                progress.print(QStringLiteral("%1: paznja: %2").arg(j->label(), j->message()));
+            } else if (j->status() != Success) {
                 progress.print(QStringLiteral("%1: %2").arg(j->label(), j->message()));
             }
             if (--running == 0) {
@@ -171,9 +173,9 @@ int main(int argc, char* argv[]) {
     }
     redraw.stop();
     progress.draw();
-    int worst = Success;
+    Status worst = Success;
     for (const auto& job : jobs) {
-        worst = std::max<int>(worst, job->status());
+        worst = worse(worst, job->status());
         if (args.json) {
             std::fputs(jsonRecord(*job, args.command.name).append('\n').constData(), stdout);
             continue;

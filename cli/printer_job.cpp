@@ -1,6 +1,7 @@
 #include "cli/printer_job.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 #include "link/messages.h"
 
@@ -12,8 +13,50 @@ const QString NoReplyText =
     QStringLiteral("Nema odziva sa komunikacionog porta.Molimo proverite prikljucke.");
 const QString AmountPendingText =
     QStringLiteral("Postoji neki iznos. Molimo uradite dnevni izvestaj");
+const QString TryAgainText = QStringLiteral("Pokusajte ponovo!!!");
+const QString PortStep = QStringLiteral("port");
+const QString ServiceStep = QStringLiteral("service");
+
+// A request refused with "try again" goes out this many times in all, after pauses that
+// double from the first: a printer busy printing a ticket answers again within seconds.
+constexpr int TryAgainSends = 5;
+constexpr int TryAgainFirstPauseMs = 500;
+
+// Failures first, by their number; then a success that needs attention, then a success.
+int severity(Status status) {
+    switch (status) {
+        case Success:
+            return 0;
+        case NeedsAttention:
+            return 1;
+        default:
+            return 2 + static_cast<int>(status);
+    }
+}
 
 }  // namespace
+
+Status worse(Status a, Status b) {
+    return severity(b) > severity(a) ? b : a;
+}
+
+const char* outcomeName(Status status) {
+    switch (status) {
+        case Success:
+            return "success";
+        case Refused:
+            return "refused";
+        case UsageOrFile:
+            return "usage-or-file";
+        case NoReply:
+            return "no-reply";
+        case NeedsAttention:
+            return "needs-attention";
+        case Interrupted:
+            return "interrupted";
+    }
+    return "unknown";
+}
 
 PrinterJob::PrinterJob(const Printer& printer, FrameTrace& trace, Regional& regional)
     : portName_(printer.port.trimmed()),
@@ -41,20 +84,22 @@ PrinterJob::PrinterJob(const Printer& printer, FrameTrace& trace, Regional& regi
 
 void PrinterJob::start(std::vector<Step> steps) {
     steps_.clear();
-    steps_.push_back({QStringLiteral("port"),
+    steps_.push_back({PortStep,
                       0,
                       [](PrinterJob& job) {
                           job.w().CBComPort.userChoose(job.portName(), -1);
                           job.click(job.w().BtnCom);
                       },
                       {}});
-    steps_.push_back({QStringLiteral("service"), 0,
-                      [](PrinterJob& job) { job.click(job.w().BtnServiceMode); },
-                      [](PrinterJob& job) {
-                          if (!job.form().serviceMode.InServiceMode) {
-                              job.fail(Refused, NotInServiceModeText);
-                          }
-                      }});
+    Step service{ServiceStep, 0, [](PrinterJob& job) { job.click(job.w().BtnServiceMode); },
+                 [](PrinterJob& job) {
+                     if (!job.form().serviceMode.InServiceMode) {
+                         job.fail(Refused, NotInServiceModeText);
+                     }
+                 }};
+    service.again = service.act;
+    service.asked = [](PrinterJob&) { return QStringLiteral("ulaz u servisni rezim"); };
+    steps_.push_back(std::move(service));
     for (Step& step : steps) {
         steps_.push_back(std::move(step));
     }
@@ -114,18 +159,77 @@ void PrinterJob::runStep() {
         return;
     }
     const Step& step = steps_[next_++];
-    dialogs_.clear();
     stepLabel_ = step.label;
     writesAtStep_ = port_.writes();
     expected_ = step.expected;
-    stepRunning_ = true;
     stepOpen_ = true;
+    refusals_ = 0;
+    startStep(step.act);
+}
+
+void PrinterJob::startStep(const std::function<void(PrinterJob&)>& action) {
+    dialogs_.clear();
+    stepRunning_ = true;
+    awaitingWork_ = false;
     outcome_ = TransferOutcome::Succeeded;
-    form_.run([&] { step.act(*this); });
-    // A step that sent nothing (a file button, a refused click) is over at once.
-    if (stepRunning_ && !form_.engine.AwaitingReply()) {
+    form_.run([&] { action(*this); });
+    // A step that sent nothing and waits for nothing (a file button, a refused click) is over
+    // at once.
+    if (stepRunning_ && !awaitingWork_ && !form_.engine.AwaitingReply()) {
         endStepLater();
     }
+}
+
+void PrinterJob::workDone() {
+    if (closing_ || !awaitingWork_) {
+        return;
+    }
+    awaitingWork_ = false;
+    if (stepRunning_) {
+        endStepLater();
+    }
+}
+
+// A request refused with "try again" is asked again after a pause, up to TryAgainSends in all;
+// false when the step cannot ask again or the printer has refused it that often.
+bool PrinterJob::askAgainLater(const Step& step) {
+    if (!step.again) {
+        return false;
+    }
+    const QString asked = step.asked ? step.asked(*this) : QString();
+    refusals_ = asked == refused_ ? refusals_ + 1 : 1;
+    refused_ = asked;
+    if (refusals_ >= TryAgainSends) {
+        return false;
+    }
+    if (refusals_ == 1) {
+        note(QStringLiteral("uredjaj je odgovorio \"%1\" (korak %2, %3); zahtev se salje ponovo")
+                 .arg(TryAgainText, stepLabel_, asked));
+    }
+    QTimer::singleShot(TryAgainFirstPauseMs << (refusals_ - 1), &context_, [this, &step] {
+        if (closing_) {
+            return;
+        }
+        if (interrupted_) {
+            stopInterrupted();
+            return;
+        }
+        startStep(step.again);
+    });
+    return true;
+}
+
+// The refusal's own text with the step, what its request asked for and how often it was
+// refused.
+QString PrinterJob::refusalText(const Step& step, const QStringList& errors, int times) {
+    QString where = QStringLiteral("korak %1").arg(stepLabel_);
+    if (step.asked) {
+        where += QStringLiteral(", ") + step.asked(*this);
+    }
+    if (times > 1) {
+        where += QStringLiteral(", odbijeno %1 puta").arg(times);
+    }
+    return QStringLiteral("%1 (%2)").arg(errors.join(QStringLiteral("; ")), where);
 }
 
 void PrinterJob::endStepLater() {
@@ -141,20 +245,32 @@ void PrinterJob::endStep() {
         return;
     }
     QStringList errors = dialogs_.errors();
-    // The pending-amount refusal of the enter request grants the restricted service mode.
-    if (errors.removeAll(AmountPendingText) > 0 && form_.serviceMode.InServiceMode) {
+    const Step& step = steps_[next_ - 1];
+    // The pending-amount refusal of the enter request grants the restricted service mode; the
+    // same refusal of any later request is the printer's refusal of that request.
+    if (step.label == ServiceStep && errors.removeAll(AmountPendingText) > 0 &&
+        form_.serviceMode.InServiceMode) {
         restricted_ = true;
         outcome_ = TransferOutcome::Succeeded;
     }
-    const Step& step = steps_[next_ - 1];
     const bool judged =
         step.judgesFailure && outcome_ == TransferOutcome::Failed && errors.isEmpty();
     if (outcome_ == TransferOutcome::NoReply) {
         fail(NoReply, errors.isEmpty() ? NoReplyText : errors.join(QStringLiteral("; ")));
         return;
     }
+    if (outcome_ == TransferOutcome::Refused && !errors.isEmpty()) {
+        const bool tryAgain = errors == QStringList{TryAgainText};
+        if (tryAgain && askAgainLater(step)) {
+            return;
+        }
+        fail(Refused, refusalText(step, errors, tryAgain ? refusals_ : 1));
+        return;
+    }
     if (!errors.isEmpty()) {
-        fail(statusOfErrors(), errors.join(QStringLiteral("; ")));
+        // Another program holding the port is no silent printer.
+        const bool busy = step.label == PortStep && wire_.openFailure() == PortFailure::Busy;
+        fail(statusOfErrors(), errors.join(QStringLiteral("; ")), busy ? "busy" : nullptr);
         return;
     }
     if (outcome_ != TransferOutcome::Succeeded && !judged) {
@@ -202,12 +318,36 @@ void PrinterJob::click(Button& button) {
     button.click();
 }
 
-void PrinterJob::fail(Status status, const QString& message) {
+void PrinterJob::press(Button& button) {
+    if (restricted_ && !closing_ && button.onClick) {
+        button.onClick();
+        return;
+    }
+    click(button);
+}
+
+void PrinterJob::fail(Status status, const QString& message, const char* outcome) {
     if (status > status_) {
         status_ = status;
         message_ = message;
+        outcomeName_ = outcome;
     }
     finish();
+}
+
+void PrinterJob::needsAttention(const QString& message) {
+    if (status_ == Success) {
+        needsAttention_ = true;
+        message_ = message;
+    }
+}
+
+Status PrinterJob::status() const {
+    return status_ == Success && needsAttention_ ? NeedsAttention : status_;
+}
+
+QString PrinterJob::outcome() const {
+    return QLatin1String(outcomeName_ != nullptr ? outcomeName_ : outcomeName(status()));
 }
 
 void PrinterJob::finish() {

@@ -18,9 +18,24 @@
 
 namespace tarvik::cli {
 
-// Exit statuses; a worse outcome has a greater number. A run stopped by a signal ends with
-// Interrupted, as a shell reports a program ended by SIGINT.
-enum Status : int { Success = 0, Refused = 1, UsageOrFile = 2, NoReply = 3, Interrupted = 130 };
+// Exit statuses. Among failures a worse one has a greater number; a run stopped by a signal
+// ends with Interrupted, as a shell reports a program ended by SIGINT. NeedsAttention is a
+// success that a person must look at (a harvest with gaps, say): worse than Success, better
+// than any failure.
+enum Status : int {
+    Success = 0,
+    Refused = 1,
+    UsageOrFile = 2,
+    NoReply = 3,
+    NeedsAttention = 4,
+    Interrupted = 130
+};
+
+// The worse of two statuses.
+Status worse(Status a, Status b);
+
+// The name of a status in --json and in the harvest database: success, refused, ...
+const char* outcomeName(Status status);
 
 class PrinterJob;
 
@@ -46,6 +61,11 @@ struct Step {
     // A transfer that ends as failed is handed to `after` to judge (a read-out that ran past
     // the printer's last record), instead of failing the job.
     bool judgesFailure = false;
+    // A request the printer refuses with "try again" is asked again after a pause by `again`,
+    // which goes on from the request refused; a step without it fails at the refusal. `asked`
+    // names what the request in flight asks for ("izvestaj 17"), for the message of a refusal.
+    std::function<void(PrinterJob&)> again;
+    std::function<QString(PrinterJob&)> asked;
 };
 
 // One printer: its own form with a headless platform, driven through the same buttons and
@@ -75,10 +95,24 @@ class PrinterJob {
     CliDialogs& dialogs() { return dialogs_; }
     bool restricted() const { return restricted_; }
 
-    // Ends the job with the status (the worst one counts) and a message for stderr.
-    void fail(Status status, const QString& message);
+    // Ends the job with the status (the worst one counts) and a message for stderr; `outcome`
+    // names it in --json and the database where the status's own name does not say enough (a
+    // busy port, a database failure).
+    void fail(Status status, const QString& message, const char* outcome = nullptr);
+    // A job that ends well, yet a person must look at what it found: its status becomes
+    // NeedsAttention with the message, unless it failed.
+    void needsAttention(const QString& message);
     // Presses a button; a button that is off fails the job and says why.
     void click(Button& button);
+    // Presses a read-out button (daily reports, tickets, state, totals). In restricted service
+    // mode the window leaves these as they were, off since start-up, yet the printer answers
+    // their requests while an amount is pending: there they are pressed all the same.
+    void press(Button& button);
+
+    // The running step waits for work off the event loop (a database look-up) instead of a
+    // transfer; workDone() ends it. After the job has ended, workDone() does nothing.
+    void awaitWork() { awaitingWork_ = true; }
+    void workDone();
 
     // The requests the running step sends, for the progress line, when only its act knows.
     void expect(int requests) { expected_ = requests; }
@@ -102,8 +136,10 @@ class PrinterJob {
     const QJsonObject& resultFields() const { return resultFields_; }
 
     bool finished() const { return finished_; }
-    Status status() const { return status_; }
+    Status status() const;
     const QString& message() const { return message_; }
+    // The status's name, or the name the failure gave.
+    QString outcome() const;
     // The running step and how far it is: requests sent against those expected.
     const QString& stepLabel() const { return stepLabel_; }
     int stepDone() const { return port_.writes() - writesAtStep_; }
@@ -113,6 +149,9 @@ class PrinterJob {
 
   private:
     void runStep();
+    void startStep(const std::function<void(PrinterJob&)>& action);
+    bool askAgainLater(const Step& step);
+    QString refusalText(const Step& step, const QStringList& errors, int times);
     void endStepLater();
     void endStep();
     void finish();
@@ -142,9 +181,15 @@ class PrinterJob {
     bool restricted_ = false;
     bool finished_ = false;
     bool lost_ = false;
+    bool awaitingWork_ = false;
+    // Refusals with "try again" of the request in flight in a row, and what it asks for.
+    int refusals_ = 0;
+    QString refused_;
     TransferOutcome outcome_ = TransferOutcome::Succeeded;
     Status status_ = Success;
+    bool needsAttention_ = false;
     QString message_;
+    const char* outcomeName_ = nullptr;
     QString stepLabel_;
     int writesAtStep_ = 0;
     int expected_ = 0;

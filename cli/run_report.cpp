@@ -29,23 +29,19 @@ QString writtenCell(const PrinterJob& job) {
     return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral(", "));
 }
 
-}  // namespace
-
-const char* outcomeName(Status status) {
-    switch (status) {
+// The outcome column: what went wrong, or what a person must look at.
+QString outcomeCell(const PrinterJob& job) {
+    switch (job.status()) {
         case Success:
-            return "success";
-        case Refused:
-            return "refused";
-        case UsageOrFile:
-            return "usage-or-file";
-        case NoReply:
-            return "no-reply";
-        case Interrupted:
-            return "interrupted";
+            return QStringLiteral("uspesno");
+        case NeedsAttention:
+            return QStringLiteral("uspesno; paznja: ") + job.message().simplified();
+        default:
+            return job.message().simplified();
     }
-    return "unknown";
 }
+
+}  // namespace
 
 Progress::Progress(const Jobs& jobs, bool shown) : jobs_(jobs), shown_(shown) {
     QStringList labels;
@@ -66,7 +62,8 @@ void Progress::draw() {
         QString line =
             QStringLiteral("%1  %2  ").arg(job->label(), -labelWidth_).arg(job->stepLabel(), -10);
         if (job->finished()) {
-            line += job->status() == Success ? QStringLiteral("gotovo") : QStringLiteral("greska");
+            const bool ended = job->status() == Success || job->status() == NeedsAttention;
+            line += ended ? QStringLiteral("gotovo") : QStringLiteral("greska");
         } else if (job->stepExpected() > 0) {
             line += QStringLiteral("%1/%2")
                         .arg(std::min(job->stepDone(), job->stepExpected()))
@@ -111,8 +108,7 @@ QStringList summaryTable(const Jobs& jobs) {
                      .arg(labels[row], -labelWidth)
                      .arg(static_cast<int>(job.status()), -6)
                      .arg(written[row], -writtenWidth)
-                     .arg(job.status() == Success ? QStringLiteral("uspesno")
-                                                  : job.message().simplified());
+                     .arg(outcomeCell(job));
     }
     return lines;
 }
@@ -123,7 +119,7 @@ QByteArray jsonRecord(const PrinterJob& job, const QString& command) {
         {QStringLiteral("port"), job.portName()},
         {QStringLiteral("note"), job.fleetNote()},
         {QStringLiteral("command"), command},
-        {QStringLiteral("outcome"), QLatin1String(outcomeName(job.status()))},
+        {QStringLiteral("outcome"), job.outcome()},
         {QStringLiteral("status"), static_cast<int>(job.status())},
         {QStringLiteral("message"), job.status() == Success ? QString() : job.message()},
         {QStringLiteral("notes"), QJsonArray::fromStringList(job.notes())},

@@ -27,12 +27,9 @@ class Progress {
     int drawn_ = 0;
 };
 
-// The summary table: port, status, what was written, outcome; columns as wide as their widest
-// cell.
+// The summary table: port, status, what was written, outcome (and what needs attention);
+// columns as wide as their widest cell.
 QStringList summaryTable(const Jobs& jobs);
-
-// The name of an outcome in --json and in the harvest database: success, refused, ...
-const char* outcomeName(Status status);
 
 // One printer's result as one line of JSON: label, port, note (of the inventory), command,
 // outcome, status, message, notes, written (records of the printer), partly_written, files,

@@ -43,4 +43,8 @@ void AnySerialPort::awaitBytes(int count) {
     wire().awaitBytes(count);
 }
 
+PortFailure AnySerialPort::openFailure() const {
+    return current_ == &serial_ ? serial_.openFailure() : PortFailure::Other;
+}
+
 }  // namespace tarvik

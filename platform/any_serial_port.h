@@ -18,6 +18,10 @@ class AnySerialPort : public SerialPort {
     void readInto(QByteArray& held) override;
     void awaitBytes(int count) override;
 
+    // Why the last open of a serial device failed: Busy when another program holds it. A
+    // TCP connection says Other.
+    PortFailure openFailure() const;
+
   private:
     SerialPort& wire() { return *current_; }
     const SerialPort& wire() const { return *current_; }

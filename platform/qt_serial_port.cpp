@@ -58,9 +58,10 @@ QString QtSerialPort::open(const QString& name) {
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
+    openFailure_ = PortFailure::Other;
     if (!port_.open(QIODevice::ReadWrite)) {
-        const QString text = portErrorText(name, portFailure(portSystemPath(name), port_.error()),
-                                           serialErrorText(port_.error()));
+        openFailure_ = portFailure(portSystemPath(name), port_.error());
+        const QString text = portErrorText(name, openFailure_, serialErrorText(port_.error()));
         port_.clearError();
         return text;
     }

@@ -5,6 +5,7 @@
 
 #include <termios.h>
 
+#include "platform/port_error_text.h"
 #include "window/serial_port.h"
 
 namespace tarvik {
@@ -25,6 +26,8 @@ class QtSerialPort : public SerialPort {
     void awaitBytes(int count) override;
 
     QSerialPort& device() { return port_; }
+    // Why the last open failed (Other after one that succeeded).
+    PortFailure openFailure() const { return openFailure_; }
 
   private:
     void onError(QSerialPort::SerialPortError error);
@@ -49,6 +52,7 @@ class QtSerialPort : public SerialPort {
     int lowWater_ = 1;
     // Within the read event: the port's buffer has just taken every byte the system held.
     bool receiving_ = false;
+    PortFailure openFailure_ = PortFailure::Other;
 };
 
 }  // namespace tarvik

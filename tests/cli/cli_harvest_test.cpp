@@ -194,15 +194,22 @@ TEST_P(HarvestE2e, GapsAndConflictsAreRecordedAndListed) {
     const Printers both{&skips, &changes};
 
     const CliRun first = harvest(both, url);
-    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    ASSERT_EQ(first.exitCode, 4) << first.err.toStdString();
     auto records = recordsByPrinter(first);
+    EXPECT_EQ(records["bus20"].value("status").toInt(), 4);
+    EXPECT_EQ(records["bus20"].value("outcome").toString(), QStringLiteral("needs-attention"));
+    EXPECT_EQ(records["bus20"].value("attention").toArray(),
+              (QJsonArray{QJsonObject{{"code", "gaps"},
+                                      {"text", "praznine: izvestaji 5-6, 12, 31-32, karte 17"}}}));
     EXPECT_EQ(numbers(records["bus20"].value("report_gaps")), (std::vector<int>{5, 6, 12, 31, 32}));
     EXPECT_EQ(numbers(records["bus20"].value("ticket_gaps")), std::vector<int>{17});
     EXPECT_EQ(records["bus20"].value("reports_added").toInt(), 27);
-    EXPECT_TRUE(first.err.contains(QStringLiteral("praznine: izvestaji 5-6, 12, 31-32, karte 17")))
+    EXPECT_TRUE(first.err.contains(
+        QStringLiteral("bus20: paznja: praznine: izvestaji 5-6, 12, 31-32, karte 17")))
         << first.err.toStdString();
     expectStoredAsSaved(url, skips);
     expectAdded(records, "bus21", 30, 40);
+    EXPECT_EQ(records["bus21"].value("attention").toArray(), QJsonArray());
 
     const DailyReportRecord heldSeven = changes.history.reports.at(7);
     const DailyReportRecord heldLast = changes.history.reports.at(30);
@@ -210,8 +217,11 @@ TEST_P(HarvestE2e, GapsAndConflictsAreRecordedAndListed) {
     changes.history.reports.at(30).tickets += 1;
     changes.restart();
     const CliRun second = harvest({&changes}, url);
-    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    ASSERT_EQ(second.exitCode, 4) << second.err.toStdString();
     records = recordsByPrinter(second);
+    EXPECT_EQ(
+        records["bus21"].value("attention").toArray(),
+        (QJsonArray{QJsonObject{{"code", "conflicts"}, {"text", "sukobi: izvestaji 7, 30"}}}));
     EXPECT_EQ(numbers(records["bus21"].value("report_conflicts")), (std::vector<int>{7, 30}));
     EXPECT_EQ(records["bus21"].value("reports_added").toInt(), 0);
     EXPECT_EQ(records["bus21"].value("history").toInt(), 1);
@@ -224,7 +234,7 @@ TEST_P(HarvestE2e, GapsAndConflictsAreRecordedAndListed) {
         << second.err.toStdString();
 
     const CliRun recheck = harvest({&changes}, url, {"--recheck"});
-    ASSERT_EQ(recheck.exitCode, 0) << recheck.err.toStdString();
+    ASSERT_EQ(recheck.exitCode, 4) << recheck.err.toStdString();
     records = recordsByPrinter(recheck);
     const std::vector<int> conflicts = numbers(records["bus21"].value("report_conflicts"));
     EXPECT_NE(std::find(conflicts.begin(), conflicts.end(), 7), conflicts.end());
@@ -235,15 +245,16 @@ TEST_P(HarvestE2e, GapsAndConflictsAreRecordedAndListed) {
     EXPECT_EQ(rows.reports.at(7), heldSeven);
     EXPECT_EQ(rows.reports.at(30), heldLast);
 
-    const auto status = statusByPrinter(url);
+    const auto status = statusByPrinter(url, 4);
     EXPECT_EQ(numbers(status.at("bus20").value("open_report_gaps")),
               (std::vector<int>{5, 6, 12, 31, 32}));
     EXPECT_EQ(numbers(status.at("bus20").value("open_ticket_gaps")), std::vector<int>{17});
     EXPECT_EQ(numbers(status.at("bus21").value("report_conflicts")), (std::vector<int>{7, 30}));
     const CliRun lines = runCli({"harvest-status", "--db", url});
-    ASSERT_EQ(lines.exitCode, 0) << lines.err.toStdString();
+    ASSERT_EQ(lines.exitCode, 4) << lines.err.toStdString();
     EXPECT_TRUE(lines.out.contains(
-        QStringLiteral("praznine: izvestaji 5-6, 12, 31-32, karte 17; sukobi: izvestaji nema")))
+        QStringLiteral("praznine: izvestaji 5-6, 12, 31-32, karte 17; sukobi: izvestaji nema, "
+                       "karte nema; paznja: praznine: izvestaji 5-6, 12, 31-32, karte 17")))
         << lines.out.toStdString();
     EXPECT_TRUE(lines.out.contains(QStringLiteral("sukobi: izvestaji 7, 30, karte nema")))
         << lines.out.toStdString();

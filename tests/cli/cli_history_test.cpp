@@ -83,11 +83,18 @@ class HistoryE2e : public HarvestE2e {
     int inventories_ = 0;
 };
 
-// The record of a run that began a new history: stored, with nothing held otherwise.
+// The record of a run that began a new history: stored, with nothing held otherwise, and
+// needing a person to look at it for the new history alone.
 void expectNewHistory(const QJsonObject& record, int history, const char* began, int reports,
                       int tickets) {
-    EXPECT_EQ(record.value("outcome").toString(), QStringLiteral("success"))
+    EXPECT_EQ(record.value("outcome").toString(), QStringLiteral("needs-attention"))
         << record.value("message").toString().toStdString();
+    EXPECT_EQ(record.value("status").toInt(), 4);
+    const QJsonArray attention = record.value("attention").toArray();
+    ASSERT_EQ(attention.size(), 1);
+    EXPECT_EQ(attention[0].toObject().value("code").toString(), QStringLiteral("new-history"));
+    EXPECT_TRUE(attention[0].toObject().value("text").toString().startsWith(
+        QStringLiteral("nova istorija %1 od %2").arg(history).arg(QLatin1String(began))));
     EXPECT_EQ(record.value("history").toInt(), history);
     EXPECT_TRUE(record.value("new_history").toBool());
     EXPECT_EQ(record.value("history_began").toString(), QLatin1String(began));
@@ -109,6 +116,7 @@ TEST_P(HistoryE2e, AResetMemoryHoldingFewerRecordsIsANewHistory) {
     bus.history = laterBy(madeHistory(41, 120, 42), 1);
     bus.restart();
     const CliRun reset = harvest({&bus}, url);
+    EXPECT_EQ(reset.exitCode, 4) << reset.err.toStdString();
     expectNewHistory(recordsByPrinter(reset)["bus17"], 2, "2026-01-02", 41, 120);
     EXPECT_TRUE(reset.err.contains(
         QStringLiteral("bus17: poslednji izvestaj uredjaja je broj 41, a baza ima izvestaje do "
@@ -119,8 +127,9 @@ TEST_P(HistoryE2e, AResetMemoryHoldingFewerRecordsIsANewHistory) {
     expectRecordsAsSaved(url, bus.name, old, 1);
     expectStoredAsSaved(url, bus, 2);
 
-    const auto status = statusByPrinter(url).at("bus17");
+    const auto status = statusByPrinter(url, 4).at("bus17");
     EXPECT_EQ(status.value("history").toInt(), 2);
+    EXPECT_EQ(status.value("attention").toArray().size(), 1);
     EXPECT_EQ(status.value("history_began").toString(), QStringLiteral("2026-01-02"));
     EXPECT_EQ(status.value("last_report").toInt(), 41);
     EXPECT_EQ(status.value("last_ticket").toInt(), 120);
@@ -152,6 +161,7 @@ TEST_P(HistoryE2e, ASwappedPrinterHoldingMoreIsANewHistory) {
     bus.history = laterBy(madeHistory(120, 500, 44), 2);
     bus.restart();
     const CliRun swapped = harvest({&bus}, url);
+    EXPECT_EQ(swapped.exitCode, 4) << swapped.err.toStdString();
     expectNewHistory(recordsByPrinter(swapped)["bus18"], 2, "2027-01-02", 120, 500);
     EXPECT_TRUE(
         swapped.err.contains(QStringLiteral("bus18: izvestaj 40 i karta 150 u uredjaju nisu kao "
@@ -160,7 +170,7 @@ TEST_P(HistoryE2e, ASwappedPrinterHoldingMoreIsANewHistory) {
     expectRecordsAsSaved(url, bus.name, old, 1);
     expectStoredAsSaved(url, bus, 2);
     EXPECT_EQ(exportedTotal(), dated({old, bus.saved()}));
-    EXPECT_EQ(statusByPrinter(url).at("bus18").value("last_report").toInt(), 120);
+    EXPECT_EQ(statusByPrinter(url, 4).at("bus18").value("last_report").toInt(), 120);
 
     const CliRun next = harvest({&bus}, url);
     ASSERT_EQ(next.exitCode, 0) << next.err.toStdString();
@@ -178,7 +188,9 @@ TEST_P(HistoryE2e, ARenameKeepsEveryHistory) {
     const PrinterHistory old = bus.saved();
     bus.history = laterBy(madeHistory(4, 10, 47), 1);
     bus.restart();
-    ASSERT_TRUE(recordsByPrinter(harvest({&bus}, url))["bus-101"].value("new_history").toBool());
+    const CliRun reset = harvest({&bus}, url);
+    ASSERT_EQ(reset.exitCode, 4) << reset.err.toStdString();
+    ASSERT_TRUE(recordsByPrinter(reset)["bus-101"].value("new_history").toBool());
 
     const CliRun renamed = runCli({"rename", "bus-101", "bus-201", "--db", url});
     ASSERT_EQ(renamed.exitCode, 0) << renamed.err.toStdString();
@@ -202,7 +214,7 @@ TEST_P(HistoryE2e, ARenameKeepsEveryHistory) {
     for (const Refusal& r : refused) {
         expectRefused(r);
     }
-    const auto status = statusByPrinter(url);
+    const auto status = statusByPrinter(url, 4);
     ASSERT_EQ(status.size(), 2u);
     EXPECT_EQ(status.at("bus-201").value("history").toInt(), 2);
     expectRecordsAsSaved(url, "bus-201", old, 1);

@@ -136,9 +136,9 @@ void expectAdded(const std::map<QString, QJsonObject>& records, const QString& p
     EXPECT_TRUE(r.value("ticket_conflicts").toArray().isEmpty());
 }
 
-std::map<QString, QJsonObject> statusByPrinter(const QString& url) {
+std::map<QString, QJsonObject> statusByPrinter(const QString& url, int exitCode) {
     const CliRun run = runCli({"--json", "harvest-status", "--db", url});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, exitCode) << run.err.toStdString();
     std::map<QString, QJsonObject> byName;
     for (const QJsonObject& r : jsonRecords(run.out)) {
         byName[r.value("printer").toString()] = r;

@@ -70,8 +70,9 @@ void expectStoredAsSaved(const QString& url, const Printers& printers);
 // The run stored this much of the printer, with no gap or conflict.
 void expectAdded(const std::map<QString, QJsonObject>& records, const QString& printer, int reports,
                  int tickets);
-// harvest-status --json, by printer.
-std::map<QString, QJsonObject> statusByPrinter(const QString& url);
+// harvest-status --json, by printer; it exits 4 when a printer's last stored harvest needs a
+// person to look at it.
+std::map<QString, QJsonObject> statusByPrinter(const QString& url, int exitCode = 0);
 
 // A fresh database for each test: an SQLite file of its own, or a PostgreSQL database of its
 // own on the tests' cluster.

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -43,6 +45,7 @@ class MemoryDatabase : public HarvestDatabase {
         stored.reportsAdded = static_cast<int>(harvest.reports.size());
         stored.ticketsAdded = static_cast<int>(harvest.tickets.size());
         stored.reportGaps = {5, 6, 7};
+        stored.attention = attention;
         return stored;
     }
     bool recordRun(const QString& printer, const QString& /*port*/, const QString& /*note*/,
@@ -59,6 +62,8 @@ class MemoryDatabase : public HarvestDatabase {
 
     HeldNumbers heldNumbers;
     QString storeError;
+    // What the store says needs a person to look at.
+    std::vector<RunAttention> attention;
     std::vector<PrinterHarvest> harvests;
     std::vector<RecordedRun> runs;
 };
@@ -160,8 +165,10 @@ TEST_F(HarvestJobTest, ReadsTheRangesAfterWhatIsHeldWithStateAndTotals) {
         EXPECT_EQ(got.tickets, tickets);
         EXPECT_EQ(got.notes.size(), c.notes);
         EXPECT_EQ(job->notes(), got.notes);
-        EXPECT_TRUE(job->resultSummary().contains(QStringLiteral("praznine: izvestaji 5-7")))
-            << job->resultSummary().toStdString();
+        EXPECT_EQ(job->resultSummary(), QStringLiteral("u bazu: izvestaji +%1, karte +%2")
+                                            .arg(reports.size())
+                                            .arg(tickets.size()));
+        EXPECT_FALSE(got.amountPending);
         EXPECT_EQ(job->resultFields().value("reports_added").toInt(),
                   static_cast<int>(reports.size()));
     }
@@ -216,23 +223,43 @@ TEST_F(HarvestJobTest, FailuresRecordTheRunOnly) {
     EXPECT_EQ(database.runs[0].message, job->message());
     EXPECT_EQ(job->resultFields().value("reports_added").toInt(), 0);
 
-    // Refused in the middle of the tickets walk.
+    // Refused again and again in the middle of the tickets walk: named with its step and
+    // ticket.
     ASSERT_TRUE(testing::writeStateFile(path("refusing"), testing::madeHistory(5, 20, 5)));
-    testing::SimulatorProcess refusing({"--state", path("refusing"), "--refuse-every", "15"});
+    testing::SimulatorProcess refusing(
+        {"--state", path("refusing"), "--refuse-request", "b1:12x100"});
     MemoryDatabase refused;
     EXPECT_EQ(harvest(refusing.portName(), refused), Refused);
     EXPECT_TRUE(refused.harvests.empty());
     ASSERT_EQ(refused.runs.size(), 1u);
     EXPECT_EQ(refused.runs[0].outcome, QStringLiteral("refused"));
+    EXPECT_EQ(refused.runs[0].message,
+              QStringLiteral("Pokusajte ponovo!!! (korak tickets, karta 12, odbijeno 5 puta)"));
 
     testing::SimulatorProcess working;
     MemoryDatabase failing;
     failing.storeError = QStringLiteral("baza je zakljucana");
     EXPECT_EQ(harvest(working.portName(), failing), Refused);
     EXPECT_EQ(job->message(), failing.storeError);
+    EXPECT_EQ(job->outcome(), QStringLiteral("database"));
     ASSERT_EQ(failing.runs.size(), 1u);
-    EXPECT_EQ(failing.runs[0].outcome, QStringLiteral("refused"));
+    EXPECT_EQ(failing.runs[0].outcome, QStringLiteral("database"));
     EXPECT_EQ(failing.runs[0].message, failing.storeError);
+}
+
+// A stored harvest that needs a person to look at it ends with NeedsAttention, the texts as
+// its message and the list in its result.
+TEST_F(HarvestJobTest, WhatTheStoreFindsIsAttention) {
+    testing::SimulatorProcess sim;
+    MemoryDatabase database;
+    database.attention = {{"gaps", "praznine: izvestaji 5-7"}, {"conflicts", "sukobi: karte 9"}};
+    EXPECT_EQ(harvest(sim.portName(), database), NeedsAttention) << job->message().toStdString();
+    EXPECT_EQ(job->outcome(), QStringLiteral("needs-attention"));
+    EXPECT_EQ(job->message(), QStringLiteral("praznine: izvestaji 5-7; sukobi: karte 9"));
+    const QJsonArray attention = job->resultFields().value("attention").toArray();
+    ASSERT_EQ(attention.size(), 2);
+    EXPECT_EQ(attention[1].toObject().value("code").toString(), QStringLiteral("conflicts"));
+    EXPECT_EQ(attention[1].toObject().value("text").toString(), QStringLiteral("sukobi: karte 9"));
 }
 
 }  // namespace
