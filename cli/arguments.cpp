@@ -146,10 +146,10 @@ QString usageText() {
         "  reports OD DO CSV | tickets OD DO CSV\n"
         "  state CSV | totals N CSV\n"
         "  clock [--set now|YYYY-MM-DDTHH:MM]  sat kase; --set od 2001. do 2099. godine\n"
-        "  export --from DATUM --to DATUM [--db URL] [--only IME,...]\n"
+        "  export --from DATUM --to DATUM [--db URL] [--only IME,...] [--undated]\n"
         "         [--by printer|day|conductor|article] [--json] FAJL | --pdf FAJL\n"
         "                              zbirovi iz baze za period (DATUM: YYYY-MM-DD, oba "
-        "ukljucena)\n"
+        "ukljucena); --undated dodaje zapise bez ispravnog datuma\n"
         "  harvest [--db URL] [--recheck]  novi izvestaji i karte, stanje i zbirovi "
         "konduktera u bazu\n"
         "  harvest-status [--db URL]   bez porta: poslednja berba po uredjaju, praznine, sukobi\n"
@@ -239,6 +239,9 @@ std::optional<ArgumentError> parseArguments(const QStringList& args, Arguments& 
             }
         } else if (arg == QStringLiteral("--trace")) {
             out.tracePath = args[++i];
+        } else if (arg == QStringLiteral("--undated")) {
+            exportGiven.undated = true;
+            exportOption = arg;
         } else if (arg == QStringLiteral("--quiet")) {
             out.quiet = true;
         } else if (arg == QStringLiteral("--json")) {

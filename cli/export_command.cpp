@@ -22,17 +22,6 @@ void tell(const QString& text) {
     std::fputc('\n', stderr);
 }
 
-std::optional<TicketKey> ticketKey(ExportGrouping grouping) {
-    switch (grouping) {
-        case ExportGrouping::Conductor:
-            return TicketKey::Conductor;
-        case ExportGrouping::Article:
-            return TicketKey::Article;
-        default:
-            return std::nullopt;
-    }
-}
-
 // The connection to a database that harvests made, read-only, or nothing after telling why.
 std::unique_ptr<SqlConnection> openHarvested(const QString& url) {
     QString error;
@@ -61,7 +50,7 @@ int runExport(const ExportOptions& options, const Regional& regional) {
     ExportData data;
     QStringList unknown;
     try {
-        data = readExport(*connection, options.request, ticketKey(options.grouping), &unknown);
+        data = readExport(*connection, options.request, &unknown);
     } catch (const SqlFailure& failure) {
         tell(QStringLiteral("%1: %2").arg(url, describe(failure.error())));
         return UsageOrFile;

@@ -7,7 +7,6 @@
 #include "cli/profile_values.h"
 #include "files/csv_field.h"
 #include "files/report_csv.h"
-#include "link/cp1251.h"
 #include "link/encodings.h"
 
 namespace tarvik::cli {
@@ -16,7 +15,13 @@ namespace {
 
 using Kind = ExportColumn::Kind;
 
+// What a cell standing for the records without a valid date reads.
+const QString UndatedText = QStringLiteral("bez datuma");
+
 QString csvText(const ExportColumn& column, const ExportCell& cell, const Regional& regional) {
+    if (cell.undated) {
+        return UndatedText;
+    }
     switch (column.kind) {
         case Kind::Text:
             return cell.text;
@@ -30,6 +35,10 @@ QString csvText(const ExportColumn& column, const ExportCell& cell, const Region
 }
 
 void putJson(QJsonObject& object, const ExportColumn& column, const ExportCell& cell) {
+    if (cell.undated) {
+        object[QStringLiteral("undated")] = true;
+        return;
+    }
     switch (column.kind) {
         case Kind::Text:
             object[column.key] = cell.text;
@@ -70,9 +79,14 @@ QByteArray exportCsv(const ExportTable& table, const Regional& regional) {
         if (table.columns[c].summed()) {
             return csvText(table.columns[c], table.total[c], regional);
         }
-        return c == 0 ? QStringLiteral("Ukupno") : QString();
+        if (c > 0) {
+            return QString();
+        }
+        return table.undatedIncluded ? QStringLiteral("Ukupno sa zapisima bez datuma")
+                                     : QStringLiteral("Ukupno");
     });
-    return toCp1251(text);
+    // A byte-order mark first, so that spreadsheets take the file as UTF-8.
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 
 QByteArray exportJson(const ExportData& data, const ExportTable& table) {
@@ -100,7 +114,8 @@ QByteArray exportJson(const ExportData& data, const ExportTable& table) {
                          {QStringLiteral("printers"), printers},
                          {QStringLiteral("rows"), rows},
                          {QStringLiteral("total"), total},
-                         {QStringLiteral("undated"), qint64(table.undated)}};
+                         {QStringLiteral("undated"), qint64(table.undated)},
+                         {QStringLiteral("undated_included"), table.undatedIncluded}};
     return QJsonDocument(document).toJson();
 }
 

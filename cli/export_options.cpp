@@ -16,6 +16,26 @@ std::optional<QDate> isoDate(const QString& text) {
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
+// The records the files print: the daily reports per printer, per day, or per printer and
+// day for the PDF's pages; the tickets for a conductor's or an article's table.
+void readOnlyWhatIsPrinted(ExportOptions& out) {
+    ExportRequest& request = out.request;
+    const bool tickets =
+        out.grouping == ExportGrouping::Conductor || out.grouping == ExportGrouping::Article;
+    if (tickets) {
+        request.ticketKey =
+            out.grouping == ExportGrouping::Conductor ? TicketKey::Conductor : TicketKey::Article;
+    }
+    if (!out.pdfPath.isEmpty()) {
+        request.reportSplit = ReportSplit::PrinterDay;
+    } else if (tickets) {
+        request.reportSplit = ReportSplit::None;
+    } else {
+        request.reportSplit =
+            out.grouping == ExportGrouping::Day ? ReportSplit::Day : ReportSplit::Printer;
+    }
+}
+
 }  // namespace
 
 std::optional<QString> exportOptionsProblem(const ExportArguments& given, const QStringList& files,
@@ -33,6 +53,7 @@ std::optional<QString> exportOptionsProblem(const ExportArguments& given, const 
     }
     out.request.from = *isoDate(given.from);
     out.request.to = *isoDate(given.to);
+    out.request.undated = given.undated;
     if (out.request.from > out.request.to) {
         return QStringLiteral("--from %1 je posle --to %2").arg(given.from, given.to);
     }
@@ -68,6 +89,7 @@ std::optional<QString> exportOptionsProblem(const ExportArguments& given, const 
     if (!given.by.isEmpty() && out.path.isEmpty()) {
         return QStringLiteral("--by vazi za FAJL sa tabelom, ne za --pdf");
     }
+    readOnlyWhatIsPrinted(out);
     return std::nullopt;
 }
 

@@ -17,12 +17,14 @@ struct ExportArguments {
     QString pdf;
     QString only;
     bool json = false;
+    bool undated = false;
 };
 
 // The export as checked: the database, the period and printers, the grouping and the files.
 struct ExportOptions {
     // Empty: the default database.
     QString databaseUrl;
+    // What the table and the PDF print, and no more.
     ExportRequest request;
     ExportGrouping grouping = ExportGrouping::Printer;
     bool json = false;

@@ -31,14 +31,12 @@ constexpr double ChartBottom = 100;
 constexpr double LabelSize = 8;
 
 // One printer's page: its reports and their amounts on each day of the period, from the
-// first day on, and their sums.
+// first day on, and their sums (with the undated reports when they are counted).
 struct PrinterPage {
     const ExportPrinter* printer = nullptr;
     std::vector<int64_t> dayReports;
     std::vector<int64_t> amounts;
-    int64_t reports = 0;
-    int64_t tickets = 0;
-    int64_t amount = 0;
+    ReportSums sums;
 };
 
 // The step between the chart's ticks: 1, 2 or 5 times a power of ten hundredths, so that about
@@ -73,6 +71,10 @@ class PageWriter {
                       .arg(regional_.shortDate(data_.request.from),
                            regional_.shortDate(data_.request.to)),
                   {Font::Regular, 12, Ink, Align::Right, false});
+        if (data_.request.undated) {
+            pdf_.text(PageWidth - Margin, 519, QStringLiteral("uracunati i zapisi bez datuma"),
+                      {Font::Regular, 12, Grey, Align::Right, false});
+        }
     }
 
     void footer(int page, int pages) {
@@ -84,8 +86,8 @@ class PageWriter {
 
     void cards(const PrinterPage& page) {
         const QString values[] = {
-            QString::number(page.reports), QString::number(page.tickets),
-            AmountText(static_cast<uint64_t>(page.amount), regional_.decimalSeparator())};
+            QString::number(page.sums.reports), QString::number(page.sums.tickets),
+            AmountText(static_cast<uint64_t>(page.sums.amount), regional_.decimalSeparator())};
         const QString labels[] = {QStringLiteral("Dnevni izvestaji"),
                                   QStringLiteral("Prodate karte"), QStringLiteral("Ukupan iznos")};
         constexpr double Gap = 16;
@@ -96,12 +98,7 @@ class PageWriter {
             pdf_.text(x + 12, 478, labels[i], {Font::Regular, 10, Grey, Align::Left, false});
             pdf_.text(x + 12, 451, values[i], {Font::Bold, 20, Ink, Align::Left, false});
         }
-        if (page.printer->undatedReports > 0) {
-            pdf_.text(Margin, 424,
-                      QStringLiteral("Dnevni izvestaji bez ispravnog datuma, nisu uracunati: %1")
-                          .arg(page.printer->undatedReports),
-                      {Font::Regular, 9, Grey, Align::Left, false});
-        }
+        undatedLine(page.printer->undatedReports);
     }
 
     void chart(const PrinterPage& page) {
@@ -166,6 +163,30 @@ class PageWriter {
     }
 
   private:
+    // The printer's daily reports without a valid date: their own row when they are counted,
+    // else how many are left out.
+    void undatedLine(const ReportSums& undated) {
+        if (undated.reports == 0) {
+            return;
+        }
+        const PdfDocument::TextStyle style{Font::Regular, 9, Grey, Align::Left, false};
+        if (!data_.request.undated) {
+            pdf_.text(Margin, 424,
+                      QStringLiteral("Dnevni izvestaji bez ispravnog datuma, nisu uracunati: %1")
+                          .arg(undated.reports),
+                      style);
+            return;
+        }
+        pdf_.text(Margin, 424,
+                  QStringLiteral("Bez datuma (uracunato gore): dnevni izvestaji %1, karte %2, "
+                                 "iznos %3")
+                      .arg(undated.reports)
+                      .arg(undated.tickets)
+                      .arg(AmountText(static_cast<uint64_t>(undated.amount),
+                                      regional_.decimalSeparator())),
+                  style);
+    }
+
     // Each day's date under its bar, across where they fit; read upwards, and only every so
     // many days, where they do not.
     void dayLabels(double left, double pitch, size_t days) {
@@ -200,8 +221,8 @@ std::vector<PrinterPage> printerPages(const ExportData& data) {
     const auto days = static_cast<size_t>(data.request.from.daysTo(data.request.to) + 1);
     std::vector<PrinterPage> pages;
     for (const ExportPrinter& printer : data.printers) {
-        pages.push_back(
-            {&printer, std::vector<int64_t>(days, 0), std::vector<int64_t>(days, 0), 0, 0, 0});
+        pages.push_back({&printer, std::vector<int64_t>(days, 0), std::vector<int64_t>(days, 0),
+                         data.request.undated ? printer.undatedReports : ReportSums{}});
     }
     for (const ReportDay& day : data.reportDays) {
         const auto page = std::find_if(pages.begin(), pages.end(), [&](const PrinterPage& p) {
@@ -211,11 +232,9 @@ std::vector<PrinterPage> printerPages(const ExportData& data) {
         if (page == pages.end() || index < 0 || index >= static_cast<qint64>(days)) {
             continue;
         }
-        page->dayReports[static_cast<size_t>(index)] += day.reports;
-        page->amounts[static_cast<size_t>(index)] += day.amount;
-        page->reports += day.reports;
-        page->tickets += day.tickets;
-        page->amount += day.amount;
+        page->dayReports[static_cast<size_t>(index)] += day.sums.reports;
+        page->amounts[static_cast<size_t>(index)] += day.sums.amount;
+        page->sums.add(day.sums);
     }
     return pages;
 }

@@ -21,24 +21,26 @@ const ExportColumn DiscountedColumn{QStringLiteral("Sa popustom"), QStringLitera
                                     Kind::Count};
 
 ExportCell count(int64_t value) {
-    return {{}, {}, value};
+    return {{}, {}, value, false};
 }
 
-struct ReportSums {
-    int64_t reports = 0;
-    int64_t tickets = 0;
-    int64_t amount = 0;
-    void add(const ReportDay& day) {
-        reports += day.reports;
-        tickets += day.tickets;
-        amount += day.amount;
-    }
-};
+ExportCell text(const QString& value) {
+    return {value, {}, 0, false};
+}
+
+// The cell that stands for the records without a valid date.
+const ExportCell Undated{{}, {}, 0, true};
 
 void addSums(ExportTable& table, std::vector<ExportCell> keys, const ReportSums& sums) {
     keys.push_back(count(sums.reports));
     keys.push_back(count(sums.tickets));
     keys.push_back(count(sums.amount));
+    table.rows.push_back(std::move(keys));
+}
+
+void addCounts(ExportTable& table, std::vector<ExportCell> keys, const TicketSums& sums) {
+    keys.push_back(count(sums.tickets));
+    keys.push_back(count(sums.discounted));
     table.rows.push_back(std::move(keys));
 }
 
@@ -50,11 +52,14 @@ void byPrinter(const ExportData& data, ExportTable& table) {
                      AmountColumn};
     std::map<QString, ReportSums> sums;
     for (const ReportDay& day : data.reportDays) {
-        sums[day.printer].add(day);
+        sums[day.printer].add(day.sums);
     }
     for (const ExportPrinter& printer : data.printers) {
-        addSums(table, {{printer.name, {}, 0}, {printer.note, {}, 0}}, sums[printer.name]);
-        table.undated += printer.undatedReports;
+        addSums(table, {text(printer.name), text(printer.note)}, sums[printer.name]);
+        if (table.undatedIncluded && printer.undatedReports.reports > 0) {
+            addSums(table, {text(printer.name), Undated}, printer.undatedReports);
+        }
+        table.undated += printer.undatedReports.reports;
     }
 }
 
@@ -65,24 +70,37 @@ void byDay(const ExportData& data, ExportTable& table) {
                      AmountColumn};
     std::map<QDate, ReportSums> sums;
     for (const ReportDay& day : data.reportDays) {
-        sums[day.day].add(day);
+        sums[day.day].add(day.sums);
     }
     for (QDate day = data.request.from; day <= data.request.to; day = day.addDays(1)) {
-        addSums(table, {{{}, day, 0}}, sums[day]);
+        addSums(table, {{{}, day, 0, false}}, sums[day]);
     }
+    ReportSums undated;
     for (const ExportPrinter& printer : data.printers) {
-        table.undated += printer.undatedReports;
+        undated.add(printer.undatedReports);
     }
+    // Like every day of the period, a row also when it holds nothing.
+    if (table.undatedIncluded) {
+        addSums(table, {Undated}, undated);
+    }
+    table.undated = undated.reports;
 }
 
 void byTicketKey(const ExportData& data, ExportTable& table, const ExportColumn& key) {
     table.columns = {PrinterColumn, key, TicketsColumn, DiscountedColumn};
+    std::multimap<QString, const TicketCount*> counts;
     for (const TicketCount& row : data.ticketCounts) {
-        table.rows.push_back(
-            {{row.printer, {}, 0}, {{}, {}, row.key}, count(row.tickets), count(row.discounted)});
+        counts.emplace(row.printer, &row);
     }
     for (const ExportPrinter& printer : data.printers) {
-        table.undated += printer.undatedTickets;
+        const auto [first, last] = counts.equal_range(printer.name);
+        for (auto row = first; row != last; ++row) {
+            addCounts(table, {text(printer.name), count(row->second->key)}, row->second->sums);
+        }
+        if (table.undatedIncluded && printer.undatedTickets.tickets > 0) {
+            addCounts(table, {text(printer.name), Undated}, printer.undatedTickets);
+        }
+        table.undated += printer.undatedTickets.tickets;
     }
 }
 
@@ -104,6 +122,7 @@ QString exportGroupingName(ExportGrouping grouping) {
 ExportTable exportTable(const ExportData& data, ExportGrouping grouping) {
     ExportTable table;
     table.grouping = grouping;
+    table.undatedIncluded = data.request.undated;
     switch (grouping) {
         case ExportGrouping::Printer:
             byPrinter(data, table);
@@ -132,13 +151,15 @@ ExportTable exportTable(const ExportData& data, ExportGrouping grouping) {
 }
 
 QString undatedNote(const ExportTable& table) {
-    if (table.undated == 0) {
+    if (table.undated == 0 || table.undatedIncluded) {
         return {};
     }
     const bool reports =
         table.grouping == ExportGrouping::Printer || table.grouping == ExportGrouping::Day;
-    return (reports ? QStringLiteral("dnevni izvestaji bez ispravnog datuma, izostavljeni: %1")
-                    : QStringLiteral("karte bez ispravnog datuma, izostavljene: %1"))
+    return (reports ? QStringLiteral("dnevni izvestaji bez ispravnog datuma, izostavljeni: %1 "
+                                     "(--undated ih uracunava)")
+                    : QStringLiteral("karte bez ispravnog datuma, izostavljene: %1 "
+                                     "(--undated ih uracunava)"))
         .arg(table.undated);
 }
 

@@ -12,52 +12,76 @@ namespace tarvik {
 
 namespace {
 
+// The statements are built from these constants alone: {group} the columns grouped by,
+// {printers} the condition on the printers (empty for every printer), {key} the key column of
+// tickets.
+const QString PeriodReports = QStringLiteral(
+    "SELECT {group}, COUNT(*), CAST(SUM(tickets) AS BIGINT), CAST(SUM(amount) AS BIGINT) "
+    "FROM daily_reports WHERE stamp >= ? AND stamp <= ?{printers} GROUP BY {group}");
 // A stamp's reading is NULL when its bytes make no valid moment; such records are read
 // grouped by their raw date and placed by it where it is a valid one.
-const QString DatedReports = QStringLiteral(
-    "SELECT printer_id, stamp_year, stamp_month, stamp_day, COUNT(*), "
-    "CAST(SUM(tickets) AS BIGINT), CAST(SUM(amount) AS BIGINT) FROM daily_reports "
-    "WHERE stamp >= ? AND stamp <= ? "
-    "GROUP BY printer_id, stamp_year, stamp_month, stamp_day");
 const QString UnreadReports = QStringLiteral(
     "SELECT printer_id, stamp_year, stamp_month, stamp_day, COUNT(*), "
     "CAST(SUM(tickets) AS BIGINT), CAST(SUM(amount) AS BIGINT) FROM daily_reports "
-    "WHERE stamp IS NULL GROUP BY printer_id, stamp_year, stamp_month, stamp_day");
-// %1: the key column, conductor or article (never an outside text).
-const QString DatedTickets = QStringLiteral(
-    "SELECT printer_id, %1, COUNT(*), "
+    "WHERE stamp IS NULL{printers} GROUP BY printer_id, stamp_year, stamp_month, stamp_day");
+const QString PeriodTickets = QStringLiteral(
+    "SELECT printer_id, {key}, COUNT(*), "
     "CAST(SUM(CASE WHEN discount > 0 THEN 1 ELSE 0 END) AS BIGINT) FROM tickets "
-    "WHERE stamp >= ? AND stamp <= ? GROUP BY printer_id, %1");
+    "WHERE stamp >= ? AND stamp <= ?{printers} GROUP BY printer_id, {key}");
 const QString UnreadTickets = QStringLiteral(
-    "SELECT printer_id, stamp_year, stamp_month, stamp_day, %1, COUNT(*), "
+    "SELECT printer_id, stamp_year, stamp_month, stamp_day, {key}, COUNT(*), "
     "CAST(SUM(CASE WHEN discount > 0 THEN 1 ELSE 0 END) AS BIGINT) FROM tickets "
-    "WHERE stamp IS NULL GROUP BY printer_id, stamp_year, stamp_month, stamp_day, %1");
+    "WHERE stamp IS NULL{printers} GROUP BY printer_id, stamp_year, stamp_month, stamp_day, {key}");
+const QString ByPrinter = QStringLiteral("printer_id");
+const QString ByDate = QStringLiteral("stamp_year, stamp_month, stamp_day");
 
-// The printers of the export by their row id.
-using Printers = std::map<qint64, ExportPrinter*>;
+// A statement's text with a marker replaced.
+QString with(QString text, const char* marker, const QString& value) {
+    return text.replace(QLatin1String(marker), value);
+}
 
-// Hands each row whose first column is the id of a printer of the export to `take`.
-template <typename Take>
-void eachRow(QSqlQuery rows, const Printers& printers, Take take) {
-    while (rows.next()) {
-        if (const auto at = printers.find(rows.value(0).toLongLong()); at != printers.end()) {
-            take(rows, *at->second);
-        }
+// The printers of the export by their row id, and the condition and values that keep a
+// statement to them.
+struct Printers {
+    std::map<qint64, ExportPrinter*> byId;
+    QString condition;
+    QVariantList ids;
+
+    ExportPrinter* find(const QSqlQuery& row) const {
+        const auto at = byId.find(row.value(0).toLongLong());
+        return at == byId.end() ? nullptr : at->second;
     }
+};
+
+// The statement's text for the printers, run with the period's bounds (if any) before their ids.
+QSqlQuery runFor(QSqlDatabase& db, const QString& text, const Printers& printers,
+                 const QVariantList& bounds = {}) {
+    return runStatement(db, with(text, "{printers}", printers.condition), bounds + printers.ids);
 }
 
-// The raw date of a row whose columns 1 to 3 are a stamp's year, month and day.
-QDate rawDate(const QSqlQuery& row) {
-    return QDate(2000 + row.value(1).toInt(), row.value(2).toInt(), row.value(3).toInt());
+// The raw date of a row whose columns `at` to `at + 2` are a stamp's year, month and day.
+QDate rawDate(const QSqlQuery& row, int at) {
+    return QDate(2000 + row.value(at).toInt(), row.value(at + 1).toInt(),
+                 row.value(at + 2).toInt());
 }
 
-// The day of the period that a row of records without a reading falls on, if any; the records
-// of a row whose raw date is no valid one (their number in column `count`) are undated.
-std::optional<QDate> placed(const QSqlQuery& row, const ExportRequest& request, int count,
-                            int64_t& undated) {
-    const QDate day = rawDate(row);
+ReportSums reportSums(const QSqlQuery& row, int at) {
+    return {row.value(at).toLongLong(), row.value(at + 1).toLongLong(),
+            row.value(at + 2).toLongLong()};
+}
+
+TicketSums ticketSums(const QSqlQuery& row, int at) {
+    return {row.value(at).toLongLong(), row.value(at + 1).toLongLong()};
+}
+
+// The day of the period that a row of records without a reading falls on; nothing when it
+// is outside the period, or when its raw date is no valid date (those are `undated`).
+template <typename Sums>
+std::optional<QDate> placed(const QSqlQuery& row, const ExportRequest& request, Sums sums,
+                            Sums& undated) {
+    const QDate day = rawDate(row, 1);
     if (!day.isValid()) {
-        undated += row.value(count).toLongLong();
+        undated.add(sums);
         return std::nullopt;
     }
     if (day < request.from || day > request.to) {
@@ -73,7 +97,7 @@ void readPrinters(QSqlDatabase& db, const ExportRequest& request, ExportData& da
     while (rows.next()) {
         const QString name = rows.value(1).toString();
         if (request.printers.isEmpty() || request.printers.contains(name)) {
-            found.push_back({{name, rows.value(2).toString(), 0, 0}, rows.value(0).toLongLong()});
+            found.push_back({{name, rows.value(2).toString(), {}, {}}, rows.value(0).toLongLong()});
         }
     }
     // By name as the program compares texts, the same on both databases.
@@ -92,27 +116,39 @@ void readPrinters(QSqlDatabase& db, const ExportRequest& request, ExportData& da
     }
 }
 
+// The period's daily reports summed as the request splits them: per printer, per day, or
+// per printer and day.
 void readReports(QSqlDatabase& db, const ExportRequest& request, const QVariantList& bounds,
                  const Printers& printers, ExportData& data) {
-    std::map<std::pair<QString, QDate>, ReportDay> days;
-    const auto add = [&](const QSqlQuery& row, const ExportPrinter& printer, QDate day) {
-        ReportDay& sums = days[{printer.name, day}];
-        sums.printer = printer.name;
-        sums.day = day;
-        sums.reports += row.value(4).toLongLong();
-        sums.tickets += row.value(5).toLongLong();
-        sums.amount += row.value(6).toLongLong();
-    };
-    eachRow(runStatement(db, DatedReports, bounds), printers,
-            [&](const QSqlQuery& row, ExportPrinter& printer) { add(row, printer, rawDate(row)); });
-    eachRow(runStatement(db, UnreadReports), printers,
-            [&](const QSqlQuery& row, ExportPrinter& printer) {
-                if (const auto day = placed(row, request, 4, printer.undatedReports)) {
-                    add(row, printer, *day);
-                }
-            });
-    for (auto& [key, sums] : days) {
-        data.reportDays.push_back(sums);
+    const bool perPrinter = request.reportSplit != ReportSplit::Day;
+    const bool perDay = request.reportSplit != ReportSplit::Printer;
+    std::map<std::pair<QString, QDate>, ReportSums> sums;
+    const QString split = perPrinter && perDay ? ByPrinter + QStringLiteral(", ") + ByDate
+                          : perPrinter         ? ByPrinter
+                                               : ByDate;
+    QSqlQuery rows = runFor(db, with(PeriodReports, "{group}", split), printers, bounds);
+    const int first = (perPrinter ? 1 : 0) + (perDay ? 3 : 0);
+    while (rows.next()) {
+        const ExportPrinter* printer = perPrinter ? printers.find(rows) : nullptr;
+        if (perPrinter && printer == nullptr) {
+            continue;
+        }
+        const QDate day = perDay ? rawDate(rows, perPrinter ? 1 : 0) : QDate();
+        sums[{printer ? printer->name : QString(), day}].add(reportSums(rows, first));
+    }
+    QSqlQuery unread = runFor(db, UnreadReports, printers);
+    while (unread.next()) {
+        ExportPrinter* printer = printers.find(unread);
+        if (printer == nullptr) {
+            continue;
+        }
+        const ReportSums read = reportSums(unread, 4);
+        if (const auto day = placed(unread, request, read, printer->undatedReports)) {
+            sums[{perPrinter ? printer->name : QString(), perDay ? *day : QDate()}].add(read);
+        }
+    }
+    for (const auto& [key, sum] : sums) {
+        data.reportDays.push_back({key.first, key.second, sum});
     }
 }
 
@@ -120,33 +156,33 @@ void readTickets(QSqlDatabase& db, const ExportRequest& request, const QVariantL
                  TicketKey key, const Printers& printers, ExportData& data) {
     const QString column =
         key == TicketKey::Conductor ? QStringLiteral("conductor") : QStringLiteral("article");
-    std::map<std::pair<QString, int>, TicketCount> counts;
-    // The key in column `at`, the tickets and the discounted ones in the two after `from`.
-    const auto add = [&](const ExportPrinter& printer, const QSqlQuery& row, int at, int from) {
-        const int number = row.value(at).toInt();
-        TicketCount& count = counts[{printer.name, number}];
-        count.printer = printer.name;
-        count.key = number;
-        count.tickets += row.value(from).toLongLong();
-        count.discounted += row.value(from + 1).toLongLong();
-    };
-    eachRow(runStatement(db, DatedTickets.arg(column), bounds), printers,
-            [&](const QSqlQuery& row, ExportPrinter& printer) { add(printer, row, 1, 2); });
-    eachRow(runStatement(db, UnreadTickets.arg(column)), printers,
-            [&](const QSqlQuery& row, ExportPrinter& printer) {
-                if (placed(row, request, 5, printer.undatedTickets)) {
-                    add(printer, row, 4, 5);
-                }
-            });
-    for (auto& [k, count] : counts) {
-        data.ticketCounts.push_back(count);
+    std::map<std::pair<QString, int>, TicketSums> counts;
+    QSqlQuery rows = runFor(db, with(PeriodTickets, "{key}", column), printers, bounds);
+    while (rows.next()) {
+        if (const ExportPrinter* printer = printers.find(rows)) {
+            counts[{printer->name, rows.value(1).toInt()}].add(ticketSums(rows, 2));
+        }
+    }
+    QSqlQuery unread = runFor(db, with(UnreadTickets, "{key}", column), printers);
+    while (unread.next()) {
+        ExportPrinter* printer = printers.find(unread);
+        if (printer == nullptr) {
+            continue;
+        }
+        const TicketSums read = ticketSums(unread, 5);
+        if (placed(unread, request, read, printer->undatedTickets)) {
+            counts[{printer->name, unread.value(4).toInt()}].add(read);
+        }
+    }
+    for (const auto& [k, count] : counts) {
+        data.ticketCounts.push_back({k.first, k.second, count});
     }
 }
 
 }  // namespace
 
 ExportData readExport(SqlConnection& connection, const ExportRequest& request,
-                      std::optional<TicketKey> key, QStringList* unknown) {
+                      QStringList* unknown) {
     ExportData data;
     data.request = request;
     // Nothing is written: the transaction is rolled back when it goes.
@@ -154,16 +190,31 @@ ExportData readExport(SqlConnection& connection, const ExportRequest& request,
     QSqlDatabase& db = connection.database();
     std::vector<qint64> ids;
     readPrinters(db, request, data, ids, unknown);
+    if (ids.empty()) {
+        return data;
+    }
     Printers printers;
     for (size_t i = 0; i < ids.size(); ++i) {
-        printers[ids[i]] = &data.printers[i];
+        printers.byId[ids[i]] = &data.printers[i];
+    }
+    // Every printer of the database, or only those named.
+    if (!request.printers.isEmpty()) {
+        QStringList marks;
+        for (const qint64 id : ids) {
+            marks << QStringLiteral("?");
+            printers.ids << id;
+        }
+        printers.condition =
+            QStringLiteral(" AND printer_id IN (%1)").arg(marks.join(QStringLiteral(", ")));
     }
     // Stamps are read as "YYYY-MM-DD HH:MM:SS", to the minute.
     const QVariantList bounds{request.from.toString(Qt::ISODate) + QStringLiteral(" 00:00:00"),
                               request.to.toString(Qt::ISODate) + QStringLiteral(" 23:59:59")};
-    readReports(db, request, bounds, printers, data);
-    if (key) {
-        readTickets(db, request, bounds, *key, printers, data);
+    if (request.reportSplit != ReportSplit::None) {
+        readReports(db, request, bounds, printers, data);
+    }
+    if (request.ticketKey) {
+        readTickets(db, request, bounds, *request.ticketKey, printers, data);
     }
     return data;
 }

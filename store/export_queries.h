@@ -8,13 +8,14 @@
 
 namespace tarvik {
 
-// Reads what an export needs, in one read-only transaction, so that a harvest storing
-// meanwhile is seen whole or not at all: the printers (all, or those the request names), their
-// daily reports of the period summed per day and, with a key, their tickets of the period
-// counted by it. A record belongs to the day of its stamp; one whose stamp makes a valid date
-// but no valid moment (minute 60) still does, and one whose stamp makes no valid date is only
-// counted as undated. Names the database does not know go to `unknown`. Throws SqlFailure.
+// Reads what an export prints, in one read-only transaction, so that a harvest storing
+// meanwhile is seen whole or not at all: the printers (all, or those the request names) and,
+// as the request asks, their daily reports of the period summed as it splits them and their
+// tickets of the period counted by its key; nothing else. A record belongs to the day of its
+// stamp; one whose stamp makes a valid date but no valid moment (minute 60) still does, and one
+// whose stamp makes no valid date is summed in its printer's undated records. Names the
+// database does not know go to `unknown`. Throws SqlFailure.
 ExportData readExport(SqlConnection& connection, const ExportRequest& request,
-                      std::optional<TicketKey> key, QStringList* unknown);
+                      QStringList* unknown);
 
 }  // namespace tarvik

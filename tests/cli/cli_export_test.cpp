@@ -5,19 +5,17 @@
 // mistakes are refused before the database is opened.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <map>
 
-#include "link/cp1251.h"
 #include "link/encodings.h"
 #include "platform/qt_regional.h"
 #include "tests/cli/cli_run.h"
+#include "tests/cli/exported_files.h"
 #include "tests/store/store_fixture.h"
 #include "tests/store_support/made_harvest.h"
 
@@ -121,26 +119,6 @@ struct Expected {
     }
 };
 
-QJsonObject readDocument(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError);
-    return document.object();
-}
-
-// The CSV file's lines, Windows-1251, each ended by CR LF.
-QStringList csvLines(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.endsWith("\r\n"));
-    QStringList lines = fromCp1251(bytes).split(QStringLiteral("\r\n"));
-    lines.removeLast();
-    return lines;
-}
-
 QString output(const QString& program, const QStringList& args) {
     QProcess process;
     process.start(program, args);
@@ -191,7 +169,7 @@ TEST_P(CliExportTest, JsonSumsEqualTheRecordsPutIn) {
         const CliRun run =
             exportRun({QStringLiteral("--by"), QLatin1String(by), QStringLiteral("--json"), file});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-        return std::pair{readDocument(file), run.err};
+        return std::pair{exportedJson(file), run.err};
     };
     const auto [byPrinter, printerNote] = exported("printer");
     EXPECT_TRUE(printerNote.contains(
@@ -281,10 +259,10 @@ TEST_P(CliExportTest, CsvIsInTheLocalesFormats) {
                         QString::number(expected.total.tickets),
                         AmountText(uint64_t(expected.total.amount), decimal)}
                 .join(separator);
-    EXPECT_EQ(csvLines(file), want);
+    EXPECT_EQ(exportedCsvLines(file), want);
 
     ASSERT_EQ(exportRun({QStringLiteral("--by"), QStringLiteral("day"), file}).exitCode, 0);
-    const QStringList days = csvLines(file);
+    const QStringList days = exportedCsvLines(file);
     ASSERT_EQ(days.size(), From.daysTo(To) + 1 + 2) << "header, every day, total";
     for (qsizetype i = 1; i + 1 < days.size(); ++i) {
         const QDate day = From.addDays(i - 1);
@@ -325,7 +303,7 @@ TEST_P(CliExportTest, OnlyKeepsThePrintersNamed) {
     const CliRun run = exportRun(
         {QStringLiteral("--only"), QStringLiteral("bus18,bus17"), QStringLiteral("--json"), file});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QJsonObject document = readDocument(file);
+    const QJsonObject document = exportedJson(file);
     EXPECT_EQ(document[QStringLiteral("printers")].toArray(),
               (QJsonArray{QStringLiteral("bus17"), QStringLiteral("bus18")}));
     EXPECT_EQ(document[QStringLiteral("total")].toObject()[QStringLiteral("amount")].toInteger(),
@@ -382,6 +360,10 @@ TEST(CliExport, MistakesAreRefusedBeforeTheDatabaseOpens) {
         {"export's option elsewhere",
          {"--port", "/dev/null", "info", "--from", "2026-03-01"},
          "--from vazi samo za export",
+         true},
+        {"undated records elsewhere",
+         {"--port", "/dev/null", "info", "--undated"},
+         "--undated vazi samo za export",
          true},
         {"a database of no known kind",
          exporting(QStringList{"--db", "mysql://office/harvest"} + period + QStringList{out}),

@@ -1,6 +1,7 @@
-// The export's files from plain aggregate rows: the CSV file in the user's formats with its
-// header and total rows, the JSON document in fixed formats, and the PDF summary with a page
-// per printer that poppler reads.
+// The export's files from plain aggregate rows: the CSV file in the user's formats (UTF-8 after
+// a byte-order mark) with its header and total rows, the JSON document in fixed formats, and
+// the PDF summary with a page per printer that poppler reads; each with the records without a
+// valid date left out, or in rows of their own and in the totals.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -13,7 +14,6 @@
 #include "cli/export_files.h"
 #include "cli/export_pdf.h"
 #include "files/atomic_file.h"
-#include "link/cp1251.h"
 #include "link/encodings.h"
 #include "tests/support/fixed_regional.h"
 
@@ -28,25 +28,33 @@ const QDate March3(2026, 3, 3);
 // A report amount past 32 bits of hundredths, and sums past 2^53 in JSON.
 constexpr int64_t Big = 429496729599;  // 4294967295,99
 
+// The letters of Serbian Latin beyond ASCII, in a note.
+const QString Letters = QStringLiteral("\u010Ca\u010Dak \u0107 \u0111 \u0161 \u017E");
+
 // Two printers with reports on 1 and 3 March, and one without any; tickets of two conductors.
-ExportData sampleData() {
+// bus17 also holds two daily reports and five tickets whose stamps make no valid date, bus19
+// one such ticket.
+ExportData sampleData(bool undated = false) {
     ExportData data;
-    data.request = {March1, March3, {}};
-    data.printers = {{QStringLiteral("bus17"), QStringLiteral("Solaris, linija 7"), 2, 5},
-                     {QStringLiteral("bus18"), QString(), 0, 0},
-                     {QStringLiteral("\u0431\u0443\u044119"), QStringLiteral("Ikarbus"), 0, 1}};
-    data.reportDays = {{QStringLiteral("bus17"), March1, 1, 10, 1250},
-                       {QStringLiteral("bus17"), March3, 2, 25, Big},
-                       {QStringLiteral("\u0431\u0443\u044119"), March3, 1, 4, 1200}};
-    data.ticketCounts = {{QStringLiteral("bus17"), 1, 30, 2},
-                         {QStringLiteral("bus17"), 3, 5, 0},
-                         {QStringLiteral("\u0431\u0443\u044119"), 1, 4, 4}};
+    data.request = {March1, March3, {}, undated};
+    data.printers = {
+        {QStringLiteral("bus17"), QStringLiteral("Solaris, linija 7"), {2, 7, 300}, {5, 1}},
+        {QStringLiteral("bus18"), Letters, {}, {}},
+        {QStringLiteral("\u0431\u0443\u044119"), QStringLiteral("Ikarbus"), {}, {1, 0}}};
+    data.reportDays = {{QStringLiteral("bus17"), March1, {1, 10, 1250}},
+                       {QStringLiteral("bus17"), March3, {2, 25, Big}},
+                       {QStringLiteral("\u0431\u0443\u044119"), March3, {1, 4, 1200}}};
+    data.ticketCounts = {{QStringLiteral("bus17"), 1, {30, 2}},
+                         {QStringLiteral("bus17"), 3, {5, 0}},
+                         {QStringLiteral("\u0431\u0443\u044119"), 1, {4, 4}}};
     return data;
 }
 
+// The file's lines, after the byte-order mark of UTF-8.
 QList<QByteArray> csvLines(const QByteArray& bytes) {
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(bytes.endsWith("\r\n"));
-    QList<QByteArray> lines = bytes.split('\n');
+    QList<QByteArray> lines = bytes.mid(3).split('\n');
     lines.removeLast();
     for (QByteArray& line : lines) {
         EXPECT_TRUE(line.endsWith('\r'));
@@ -56,67 +64,119 @@ QList<QByteArray> csvLines(const QByteArray& bytes) {
 }
 
 TEST(ExportCsv, EachGroupingInTheUsersFormatsWithHeaderAndTotal) {
-    const QByteArray bus19 = toCp1251(QStringLiteral("\u0431\u0443\u044119"));
+    const QByteArray bus19 = QStringLiteral("\u0431\u0443\u044119").toUtf8();
+    const QByteArray letters = Letters.toUtf8();
     const QByteArray bigText = AmountText(Big + 1250, ',').toLatin1();
+    const QByteArray totalText = AmountText(Big + 2450, ',').toLatin1();
+    // With bus17's undated reports: 2 more reports, 7 tickets and 3,00.
+    const QByteArray undatedTotal = AmountText(Big + 2750, ',').toLatin1();
     struct Case {
         ExportGrouping grouping;
         FixedRegional regional;
+        bool undated;
         QList<QByteArray> lines;
     };
     const Case cases[] = {
         {ExportGrouping::Printer,
          FixedRegional::comma(),
+         false,
          {"Stampac;Napomena;Br.izvestaja;Br.karata;Uk.iznos",
-          "bus17;Solaris, linija 7;3;35;" + bigText, "bus18;;0;0;0,00",
-          bus19 + ";Ikarbus;1;4;12,00", "Ukupno;;4;39;" + AmountText(Big + 2450, ',').toLatin1()}},
+          "bus17;Solaris, linija 7;3;35;" + bigText, "bus18;" + letters + ";0;0;0,00",
+          bus19 + ";Ikarbus;1;4;12,00", "Ukupno;;4;39;" + totalText}},
         // A point locale: a comma separates the fields, and the note holding one is quoted.
         {ExportGrouping::Printer,
          FixedRegional::point(),
+         false,
          {"Stampac,Napomena,Br.izvestaja,Br.karata,Uk.iznos",
           "bus17,\"Solaris, linija 7\",3,35," + AmountText(Big + 1250, '.').toLatin1(),
-          "bus18,,0,0,0.00", bus19 + ",Ikarbus,1,4,12.00",
+          "bus18," + letters + ",0,0,0.00", bus19 + ",Ikarbus,1,4,12.00",
           "Ukupno,,4,39," + AmountText(Big + 2450, '.').toLatin1()}},
+        // The printer's undated reports in a row of their own after its row, and in the total.
+        {ExportGrouping::Printer,
+         FixedRegional::comma(),
+         true,
+         {"Stampac;Napomena;Br.izvestaja;Br.karata;Uk.iznos",
+          "bus17;Solaris, linija 7;3;35;" + bigText, "bus17;bez datuma;2;7;3,00",
+          "bus18;" + letters + ";0;0;0,00", bus19 + ";Ikarbus;1;4;12,00",
+          "Ukupno sa zapisima bez datuma;;6;46;" + undatedTotal}},
         // Every day of the period, also one without reports, in the short date format.
         {ExportGrouping::Day,
          FixedRegional::comma(),
+         false,
          {"Datum;Br.izvestaja;Br.karata;Uk.iznos", "1.3.2026;1;10;12,5", "2.3.2026;0;0;0,00",
-          "3.3.2026;3;29;" + AmountText(Big + 1200, ',').toLatin1(),
-          "Ukupno;4;39;" + AmountText(Big + 2450, ',').toLatin1()}},
+          "3.3.2026;3;29;" + AmountText(Big + 1200, ',').toLatin1(), "Ukupno;4;39;" + totalText}},
         {ExportGrouping::Day,
          FixedRegional::point(),
+         false,
          {"Datum,Br.izvestaja,Br.karata,Uk.iznos", "3/1/2026,1,10,12.5", "3/2/2026,0,0,0.00",
           "3/3/2026,3,29," + AmountText(Big + 1200, '.').toLatin1(),
           "Ukupno,4,39," + AmountText(Big + 2450, '.').toLatin1()}},
+        // All printers' undated reports in one row after the last day.
+        {ExportGrouping::Day,
+         FixedRegional::point(),
+         true,
+         {"Datum,Br.izvestaja,Br.karata,Uk.iznos", "3/1/2026,1,10,12.5", "3/2/2026,0,0,0.00",
+          "3/3/2026,3,29," + AmountText(Big + 1200, '.').toLatin1(), "bez datuma,2,7,3.00",
+          "Ukupno sa zapisima bez datuma,6,46," + AmountText(Big + 2750, '.').toLatin1()}},
         {ExportGrouping::Conductor,
          FixedRegional::comma(),
+         false,
          {"Stampac;Kondukter;Br.karata;Sa popustom", "bus17;1;30;2", "bus17;3;5;0",
           bus19 + ";1;4;4", "Ukupno;;39;6"}},
+        // Each printer's undated tickets after its conductors, whoever sold them.
+        {ExportGrouping::Conductor,
+         FixedRegional::comma(),
+         true,
+         {"Stampac;Kondukter;Br.karata;Sa popustom", "bus17;1;30;2", "bus17;3;5;0",
+          "bus17;bez datuma;5;1", bus19 + ";1;4;4", bus19 + ";bez datuma;1;0",
+          "Ukupno sa zapisima bez datuma;;45;7"}},
         {ExportGrouping::Article,
          FixedRegional::comma(),
+         false,
          {"Stampac;Artikal;Br.karata;Sa popustom", "bus17;1;30;2", "bus17;3;5;0", bus19 + ";1;4;4",
           "Ukupno;;39;6"}},
+        {ExportGrouping::Article,
+         FixedRegional::point(),
+         true,
+         {"Stampac,Artikal,Br.karata,Sa popustom", "bus17,1,30,2", "bus17,3,5,0",
+          "bus17,bez datuma,5,1", bus19 + ",1,4,4", bus19 + ",bez datuma,1,0",
+          "Ukupno sa zapisima bez datuma,,45,7"}},
     };
-    const ExportData data = sampleData();
     for (const Case& c : cases) {
-        const auto table = cli::exportTable(data, c.grouping);
+        const auto table = cli::exportTable(sampleData(c.undated), c.grouping);
         EXPECT_EQ(csvLines(cli::exportCsv(table, c.regional)), c.lines)
-            << cli::exportGroupingName(c.grouping).toStdString();
+            << cli::exportGroupingName(c.grouping).toStdString() << (c.undated ? " undated" : "");
     }
 }
 
 TEST(ExportCsv, LeftOutRecordsAreOfTheKindSummed) {
     const ExportData data = sampleData();
-    EXPECT_EQ(cli::undatedNote(cli::exportTable(data, ExportGrouping::Printer)),
-              QStringLiteral("dnevni izvestaji bez ispravnog datuma, izostavljeni: 2"));
-    EXPECT_EQ(cli::undatedNote(cli::exportTable(data, ExportGrouping::Day)),
-              QStringLiteral("dnevni izvestaji bez ispravnog datuma, izostavljeni: 2"));
+    const QString reports = QStringLiteral(
+        "dnevni izvestaji bez ispravnog datuma, izostavljeni: 2 "
+        "(--undated ih uracunava)");
+    EXPECT_EQ(cli::undatedNote(cli::exportTable(data, ExportGrouping::Printer)), reports);
+    EXPECT_EQ(cli::undatedNote(cli::exportTable(data, ExportGrouping::Day)), reports);
     EXPECT_EQ(cli::undatedNote(cli::exportTable(data, ExportGrouping::Article)),
-              QStringLiteral("karte bez ispravnog datuma, izostavljene: 6"));
-    ExportData dated = data;
+              QStringLiteral("karte bez ispravnog datuma, izostavljene: 6 (--undated ih "
+                             "uracunava)"));
+    EXPECT_TRUE(cli::undatedNote(cli::exportTable(sampleData(true), ExportGrouping::Day)).isEmpty())
+        << "nothing is left out";
+    ExportData dated = sampleData(true);
     for (auto& printer : dated.printers) {
-        printer.undatedReports = 0;
+        printer.undatedReports = {};
     }
     EXPECT_TRUE(cli::undatedNote(cli::exportTable(dated, ExportGrouping::Day)).isEmpty());
+    // Asked for, the undated records say so also where there are none.
+    const auto day = cli::exportTable(dated, ExportGrouping::Day);
+    EXPECT_EQ(
+        csvLines(cli::exportCsv(day, FixedRegional::comma())).mid(4),
+        (QList<QByteArray>{"bez datuma;0;0;0,00", "Ukupno sa zapisima bez datuma;4;39;" +
+                                                      AmountText(Big + 2450, ',').toLatin1()}));
+    const auto printers = cli::exportTable(dated, ExportGrouping::Printer);
+    EXPECT_EQ(printers.rows.size(), 3u) << "no printer holds any";
+    EXPECT_TRUE(csvLines(cli::exportCsv(printers, FixedRegional::comma()))
+                    .last()
+                    .startsWith("Ukupno sa zapisima bez datuma;"));
 }
 
 QJsonObject jsonOf(const ExportData& data, ExportGrouping grouping) {
@@ -130,7 +190,7 @@ QJsonObject jsonOf(const ExportData& data, ExportGrouping grouping) {
 TEST(ExportJson, FixedFormatsAndExactSums) {
     ExportData data = sampleData();
     // A sum past 2^53, where a double would lose the last hundredth.
-    data.reportDays.push_back({QStringLiteral("bus18"), March1, 1, 1, (int64_t(1) << 53) + 1});
+    data.reportDays.push_back({QStringLiteral("bus18"), March1, {1, 1, (int64_t(1) << 53) + 1}});
     const QJsonObject byPrinter = jsonOf(data, ExportGrouping::Printer);
     EXPECT_EQ(byPrinter[QStringLiteral("by")], QStringLiteral("printer"));
     EXPECT_EQ(byPrinter[QStringLiteral("from")], QStringLiteral("2026-03-01"));
@@ -169,6 +229,42 @@ TEST(ExportJson, FixedFormatsAndExactSums) {
     EXPECT_EQ(conductors[QStringLiteral("total")].toObject(),
               (QJsonObject{{"tickets", 39}, {"discounted", 6}}));
     EXPECT_EQ(conductors[QStringLiteral("undated")].toInteger(), 6);
+    EXPECT_EQ(conductors[QStringLiteral("undated_included")], false);
+}
+
+TEST(ExportJson, UndatedRowsStandInPlaceOfTheirDateNoteOrKey) {
+    const ExportData data = sampleData(true);
+    const QJsonObject byPrinter = jsonOf(data, ExportGrouping::Printer);
+    EXPECT_EQ(byPrinter[QStringLiteral("undated_included")], true);
+    EXPECT_EQ(byPrinter[QStringLiteral("undated")].toInteger(), 2);
+    const QJsonArray printerRows = byPrinter[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(printerRows.size(), 4);
+    EXPECT_EQ(printerRows[1].toObject(), (QJsonObject{{"printer", "bus17"},
+                                                      {"undated", true},
+                                                      {"reports", 2},
+                                                      {"tickets", 7},
+                                                      {"amount", 300},
+                                                      {"amount_text", "3.00"}}));
+    EXPECT_EQ(printerRows[2].toObject()[QStringLiteral("note")], Letters);
+    EXPECT_FALSE(printerRows[0].toObject().contains(QStringLiteral("undated")));
+    EXPECT_EQ(byPrinter[QStringLiteral("total")].toObject()[QStringLiteral("reports")], 6);
+
+    const QJsonArray days = jsonOf(data, ExportGrouping::Day)[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(days.size(), 4);
+    EXPECT_EQ(days[3].toObject(), (QJsonObject{{"undated", true},
+                                               {"reports", 2},
+                                               {"tickets", 7},
+                                               {"amount", 300},
+                                               {"amount_text", "3.00"}}));
+    const QJsonObject articles = jsonOf(data, ExportGrouping::Article);
+    const QJsonArray articleRows = articles[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(articleRows.size(), 5);
+    EXPECT_EQ(articleRows[4].toObject(), (QJsonObject{{"printer", "\u0431\u0443\u044119"},
+                                                      {"undated", true},
+                                                      {"tickets", 1},
+                                                      {"discounted", 0}}));
+    EXPECT_EQ(articles[QStringLiteral("total")].toObject(),
+              (QJsonObject{{"tickets", 45}, {"discounted", 7}}));
 }
 
 QString run(const QString& program, const QStringList& args) {
@@ -225,11 +321,29 @@ TEST(ExportPdf, APagePerPrinterWithItsNameNoteAndTotals) {
     EXPECT_TRUE(pdf.pages[2].contains(QStringLiteral("bus19"))) << "Cyrillic in Latin letters";
     EXPECT_TRUE(pdf.pages[2].contains(QStringLiteral("12,00")));
     EXPECT_TRUE(pdf.pages[2].contains(QStringLiteral("Strana 3 od 3")));
+    EXPECT_FALSE(pdf.pages.join(QString()).contains(QStringLiteral("zapisi bez datuma")));
+}
+
+TEST(ExportPdf, CountedUndatedReportsHaveTheirRowAndAreInThePrintersTotals) {
+    const RenderedPdf pdf = rendered(cli::exportPdf(sampleData(true), FixedRegional::comma()));
+    ASSERT_EQ(pdf.pages.size(), 3);
+    const QString& bus17 = pdf.pages[0];
+    EXPECT_TRUE(bus17.contains(QStringLiteral("uracunati i zapisi bez datuma")));
+    EXPECT_TRUE(bus17.contains(
+        QStringLiteral("Bez datuma (uracunato gore): dnevni izvestaji 2, karte 7, iznos 3,00")))
+        << bus17.toStdString();
+    EXPECT_TRUE(bus17.contains(AmountText(Big + 1550, ','))) << "its total amount";
+    EXPECT_TRUE(bus17.contains(QRegularExpression(QStringLiteral("\\b5\\s+42\\b"))))
+        << "its reports and tickets";
+    EXPECT_FALSE(bus17.contains(QStringLiteral("nisu uracunati")));
+    EXPECT_FALSE(pdf.pages[1].contains(QStringLiteral("Bez datuma"))) << "bus18 holds none";
+    EXPECT_TRUE(pdf.pages[1].contains(QStringLiteral("uracunati i zapisi bez datuma")));
 }
 
 TEST(ExportPdf, ALongPeriodAndAnEmptyDatabaseStillRender) {
     ExportData year = sampleData();
-    year.request = {QDate(2026, 1, 1), QDate(2026, 12, 31), {}};
+    year.request.from = QDate(2026, 1, 1);
+    year.request.to = QDate(2026, 12, 31);
     const RenderedPdf long_ = rendered(cli::exportPdf(year, FixedRegional::point()));
     EXPECT_EQ(pageCount(long_.info), 3);
     EXPECT_TRUE(long_.pages[0].contains(QStringLiteral("Period: 1/1/2026 \u2013 12/31/2026")));
