@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
+#include "store/printer_name_key.h"
 #include "store/sql_statement.h"
 #include "store/sql_transaction.h"
 
@@ -90,13 +92,20 @@ std::optional<QDate> placed(const QSqlQuery& row, const ExportRequest& request, 
     return day;
 }
 
+// The printers of the request, names compared as the inventory compares them (letter case
+// aside).
 void readPrinters(QSqlDatabase& db, const ExportRequest& request, ExportData& data,
                   std::vector<qint64>& ids, QStringList* unknown) {
+    std::set<QString> named;
+    for (const QString& name : request.printers) {
+        named.insert(printerNameKey(name));
+    }
+    const bool every = named.empty();
     QSqlQuery rows = runStatement(db, QStringLiteral("SELECT id, name, note FROM printers"));
     std::vector<std::pair<ExportPrinter, qint64>> found;
     while (rows.next()) {
         const QString name = rows.value(1).toString();
-        if (request.printers.isEmpty() || request.printers.contains(name)) {
+        if (every || named.erase(printerNameKey(name)) > 0) {
             found.push_back({{name, rows.value(2).toString(), {}, {}}, rows.value(0).toLongLong()});
         }
     }
@@ -107,10 +116,9 @@ void readPrinters(QSqlDatabase& db, const ExportRequest& request, ExportData& da
         data.printers.push_back(printer);
         ids.push_back(id);
     }
+    // Those left are not in the database, each named once, as the request spells it.
     for (const QString& name : request.printers) {
-        const bool known = std::any_of(data.printers.begin(), data.printers.end(),
-                                       [&](const ExportPrinter& p) { return p.name == name; });
-        if (!known && !unknown->contains(name)) {
+        if (named.erase(printerNameKey(name)) > 0) {
             *unknown << name;
         }
     }

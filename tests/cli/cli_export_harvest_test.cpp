@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "link/encodings.h"
 #include "platform/qt_regional.h"
@@ -61,11 +62,12 @@ QDate dateOf(const RawStamp& stamp) {
     return QDate(2000 + stamp.year, stamp.month, stamp.day);
 }
 
-// A simulated printer of the inventory, started from its history.
+// A simulated printer of the inventory, started from its state file, and the histories the
+// database holds of it (a memory reset begins a new one), as its simulator saved them.
 struct FleetPrinter {
     QString name;
     QString note;
-    PrinterHistory history;
+    std::vector<PrinterHistory> held;
     QString state;
     std::unique_ptr<SimulatorProcess> sim;
 };
@@ -109,37 +111,55 @@ class ExportOfAHarvest : public StoreTest {
   protected:
     void SetUp() override {
         StoreTest::SetUp();
-        const QString ports = folder_.filePath(QStringLiteral("ports"));
-        ASSERT_TRUE(QDir().mkpath(ports));
-        printers_.push_back({QStringLiteral("bus-7"), Letters, bentHistory(60, 400, 21), {}, {}});
-        printers_.push_back({QStringLiteral("bus-8"),
-                             QStringLiteral("Ikarbus, linija 7"),
-                             bentHistory(45, 260, 22),
-                             {},
-                             {}});
-        printers_.push_back({QStringLiteral("bus-9"), QString(), bentHistory(0, 0, 23), {}, {}});
-        QByteArray fleet;
-        for (FleetPrinter& p : printers_) {
-            p.state = ports + QLatin1Char('/') + p.name + QStringLiteral(".state");
-            ASSERT_TRUE(writeStateFile(p.state, p.history));
-            p.sim = std::make_unique<SimulatorProcess>(
-                QStringList{"--state", p.state, "--link", ports + QLatin1Char('/') + p.name});
-            ASSERT_FALSE(p.sim->portName().isEmpty()) << p.sim->error().toStdString();
-            fleet += (p.name + QStringLiteral(" ports/") + p.name + u' ' + p.note + u'\n').toUtf8();
+        ports_ = folder_.filePath(QStringLiteral("ports"));
+        ASSERT_TRUE(QDir().mkpath(ports_));
+        const struct {
+            const char* name;
+            QString note;
+            PrinterHistory history;
+        } fleet[] = {{"bus-7", Letters, bentHistory(60, 400, 21)},
+                     {"bus-8", QStringLiteral("Ikarbus, linija 7"), bentHistory(45, 260, 22)},
+                     {"bus-9", QString(), bentHistory(0, 0, 23)}};
+        QByteArray inventory;
+        for (const auto& [name, note, history] : fleet) {
+            printers_.push_back({QLatin1String(name), note, {}, {}, {}});
+            FleetPrinter& p = printers_.back();
+            p.state = ports_ + QLatin1Char('/') + p.name + QStringLiteral(".state");
+            ASSERT_NO_FATAL_FAILURE(start(p, history, true));
+            inventory +=
+                (p.name + QStringLiteral(" ports/") + p.name + u' ' + note + u'\n').toUtf8();
         }
-        const QString inventory = folder_.filePath(QStringLiteral("fleet"));
-        QFile file(inventory);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(fleet) == fleet.size());
+        inventory_ = folder_.filePath(QStringLiteral("fleet"));
+        QFile file(inventory_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(inventory) == inventory.size());
         file.close();
-        const CliRun harvest = runCli({"--fleet", inventory, "harvest", "--db", url_}, 240000);
-        ASSERT_EQ(harvest.exitCode, 0) << harvest.err.toStdString();
-        // What each printer holds, as its simulator saved it on its way out.
+        ASSERT_NO_FATAL_FAILURE(harvest({0}));
+    }
+
+    // Starts the printer's simulator from the history; a new one (a memory reset, another
+    // printer in the vehicle) is the one the database holds next.
+    void start(FleetPrinter& p, const PrinterHistory& history, bool fresh) {
+        if (fresh) {
+            p.held.emplace_back();
+        }
+        ASSERT_TRUE(writeStateFile(p.state, history));
+        p.sim = std::make_unique<SimulatorProcess>(
+            QStringList{"--state", p.state, "--link", ports_ + QLatin1Char('/') + p.name});
+        ASSERT_FALSE(p.sim->portName().isEmpty()) << p.sim->error().toStdString();
+    }
+
+    // Harvests the inventory, then stops every simulator: what each printer holds is the
+    // database's latest history of it.
+    void harvest(const std::vector<int>& statuses) {
+        const CliRun run = runCli({"--fleet", inventory_, "harvest", "--db", url_}, 240000);
+        ASSERT_TRUE(std::count(statuses.begin(), statuses.end(), run.exitCode))
+            << run.exitCode << run.err.toStdString();
         for (FleetPrinter& p : printers_) {
             p.sim->stop();
             QString error;
             const auto saved = savedHistory(p.state, error);
             ASSERT_TRUE(saved.has_value()) << error.toStdString();
-            p.history = *saved;
+            p.held.back() = *saved;
         }
     }
 
@@ -164,6 +184,8 @@ class ExportOfAHarvest : public StoreTest {
     // The undated records of the kind summed, over every printer.
     int64_t undatedCount(const Grouping& g) const;
 
+    QString ports_;
+    QString inventory_;
     std::vector<FleetPrinter> printers_;
 };
 
@@ -173,29 +195,31 @@ struct Keyed {
     Sums undated;
 };
 
-Keyed reportsOf(const PrinterHistory& h) {
+// A record of the histories: on its date (reports) or key (tickets), or undated.
+void count(Keyed& keyed, const RawStamp& stamp, std::optional<int> key, const Sums& sums) {
+    const QDate day = dateOf(stamp);
+    if (!day.isValid()) {
+        add(keyed.undated, sums);
+    } else if (day >= From && day <= To) {
+        add(keyed.dated[{key ? QDate() : day, key.value_or(0)}], sums);
+    }
+}
+
+Keyed reportsOf(const FleetPrinter& p) {
     Keyed keyed;
-    for (const auto& [n, r] : h.reports) {
-        const QDate day = dateOf(r.stamp);
-        const Sums sums{1, r.tickets, r.amount};
-        if (!day.isValid()) {
-            add(keyed.undated, sums);
-        } else if (day >= From && day <= To) {
-            add(keyed.dated[{day, 0}], sums);
+    for (const PrinterHistory& h : p.held) {
+        for (const auto& [n, r] : h.reports) {
+            count(keyed, r.stamp, std::nullopt, {1, r.tickets, r.amount});
         }
     }
     return keyed;
 }
 
-Keyed ticketsOf(const PrinterHistory& h, bool conductor) {
+Keyed ticketsOf(const FleetPrinter& p, bool conductor) {
     Keyed keyed;
-    for (const auto& [n, t] : h.tickets) {
-        const QDate day = dateOf(t.stamp);
-        const Sums sums{1, t.discount > 0 ? 1 : 0};
-        if (!day.isValid()) {
-            add(keyed.undated, sums);
-        } else if (day >= From && day <= To) {
-            add(keyed.dated[{QDate(), conductor ? t.conductor : t.article}], sums);
+    for (const PrinterHistory& h : p.held) {
+        for (const auto& [n, t] : h.tickets) {
+            count(keyed, t.stamp, conductor ? t.conductor : t.article, {1, t.discount > 0 ? 1 : 0});
         }
     }
     return keyed;
@@ -208,7 +232,7 @@ std::vector<Row> ExportOfAHarvest::expectedRows(const Grouping& g, bool undated)
         std::map<QDate, Sums> days;
         Sums none{0, 0, 0};
         for (const FleetPrinter& p : printers_) {
-            const Keyed keyed = reportsOf(p.history);
+            const Keyed keyed = reportsOf(p);
             for (const auto& [key, sums] : keyed.dated) {
                 add(days[key.first], sums);
             }
@@ -224,8 +248,8 @@ std::vector<Row> ExportOfAHarvest::expectedRows(const Grouping& g, bool undated)
     }
     for (const FleetPrinter& p : printers_) {
         const Keyed keyed = by == QStringLiteral("printer")
-                                ? reportsOf(p.history)
-                                : ticketsOf(p.history, by == QStringLiteral("conductor"));
+                                ? reportsOf(p)
+                                : ticketsOf(p, by == QStringLiteral("conductor"));
         if (by == QStringLiteral("printer")) {
             Sums sums{0, 0, 0};
             for (const auto& [key, daySums] : keyed.dated) {
@@ -247,9 +271,9 @@ std::vector<Row> ExportOfAHarvest::expectedRows(const Grouping& g, bool undated)
 int64_t ExportOfAHarvest::undatedCount(const Grouping& g) const {
     int64_t count = 0;
     for (const FleetPrinter& p : printers_) {
-        const Keyed keyed =
-            byTickets(g) ? ticketsOf(p.history, QLatin1String(g.by) == QLatin1String("conductor"))
-                         : reportsOf(p.history);
+        const Keyed keyed = byTickets(g)
+                                ? ticketsOf(p, QLatin1String(g.by) == QLatin1String("conductor"))
+                                : reportsOf(p);
         count += keyed.undated.empty() ? 0 : keyed.undated[0];
     }
     return count;
@@ -400,7 +424,7 @@ TEST_P(ExportOfAHarvest, PdfPagesCountTheUndatedReportsOnlyWhenAsked) {
         for (size_t i = 0; i < printers_.size(); ++i) {
             const FleetPrinter& p = printers_[i];
             const QString& page = pages[qsizetype(i)];
-            const Keyed keyed = reportsOf(p.history);
+            const Keyed keyed = reportsOf(p);
             Sums sums{0, 0, 0};
             for (const auto& [key, daySums] : keyed.dated) {
                 add(sums, daySums);
@@ -423,6 +447,29 @@ TEST_P(ExportOfAHarvest, PdfPagesCountTheUndatedReportsOnlyWhenAsked) {
             EXPECT_EQ(page.contains(leftOut), !undated && none[0] > 0) << page.toStdString();
             EXPECT_EQ(page.contains(QStringLiteral("uracunati i zapisi bez datuma")), undated);
         }
+    }
+}
+
+// One printer's memory reset (its numbers start again, fewer than the database holds), another
+// swapped for a spare that holds more: each then has two histories, which the export counts
+// both, the numbers they share too.
+TEST_P(ExportOfAHarvest, EveryHistoryOfAPrinterCounts) {
+    ASSERT_NO_FATAL_FAILURE(start(printers_[0], bentHistory(80, 520, 31), true));
+    ASSERT_NO_FATAL_FAILURE(start(printers_[1], bentHistory(12, 70, 32), true));
+    ASSERT_NO_FATAL_FAILURE(start(printers_[2], printers_[2].held.back(), false));
+    // A new history needs the administrator's attention.
+    ASSERT_NO_FATAL_FAILURE(harvest({0, 4}));
+    ASSERT_EQ(printers_[0].held.size(), 2u);
+    for (const Grouping& g : {Groupings[0], Groupings[2]}) {
+        SCOPED_TRACE(g.by);
+        const QString json = path("histories.json");
+        const CliRun run = exportRun({"--by", QLatin1String(g.by), "--json", json}, true);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QJsonArray rows;
+        for (const Row& row : expectedRows(g, true)) {
+            rows.append(jsonRow(g, row));
+        }
+        EXPECT_EQ(exportedJson(json)[QStringLiteral("rows")].toArray(), rows);
     }
 }
 

@@ -300,8 +300,9 @@ TEST_P(CliExportTest, PdfHasAPagePerPrinterWithItsTotals) {
 
 TEST_P(CliExportTest, OnlyKeepsThePrintersNamed) {
     const QString file = path(QStringLiteral("only.json"));
+    // Names as the inventory compares them, letter case aside.
     const CliRun run = exportRun(
-        {QStringLiteral("--only"), QStringLiteral("bus18,bus17"), QStringLiteral("--json"), file});
+        {QStringLiteral("--only"), QStringLiteral("BUS18,bus17"), QStringLiteral("--json"), file});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject document = exportedJson(file);
     EXPECT_EQ(document[QStringLiteral("printers")].toArray(),

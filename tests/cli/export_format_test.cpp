@@ -36,7 +36,9 @@ const QString Letters = QStringLiteral("\u010Ca\u010Dak \u0107 \u0111 \u0161 \u0
 // one such ticket.
 ExportData sampleData(bool undated = false) {
     ExportData data;
-    data.request = {March1, March3, {}, undated};
+    data.request.from = March1;
+    data.request.to = March3;
+    data.request.undated = undated;
     data.printers = {
         {QStringLiteral("bus17"), QStringLiteral("Solaris, linija 7"), {2, 7, 300}, {5, 1}},
         {QStringLiteral("bus18"), Letters, {}, {}},
