@@ -6,7 +6,6 @@
 #include <signal.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -14,7 +13,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QThread>
 #include <memory>
 #include <vector>
 
@@ -28,27 +26,6 @@
 
 namespace tarvik::testing {
 namespace {
-
-QString readText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// The result of a harvest started as a process of the test's own, once it ended.
-CliRun resultOf(QProcess& process) {
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
-
-// Waits until the trace file holds the text, at most a minute.
-bool waitForTrace(const QString& trace, const QString& text) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!readText(trace).contains(text) && waited.elapsed() < 60000) {
-        QThread::msleep(20);
-    }
-    return readText(trace).contains(text);
-}
 
 TEST_P(HarvestE2e, ThreePrintersThenNothingTwiceThenOnlyWhatWasAdded) {
     NamedPrinter bus17(dir, "bus17", madeHistory(40, 150, 1));

@@ -1,7 +1,9 @@
 #include "tests/cli/harvest_e2e.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QThread>
 
 namespace tarvik::testing {
 
@@ -144,6 +146,24 @@ std::map<QString, QJsonObject> statusByPrinter(const QString& url, int exitCode)
         byName[r.value("printer").toString()] = r;
     }
     return byName;
+}
+
+CliRun resultOf(QProcess& process) {
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < 60000) {
+        QThread::msleep(20);
+    }
+    return condition();
+}
+
+bool waitForTrace(const QString& trace, const QString& text) {
+    return waitUntil([&] { return readText(trace).contains(text); });
 }
 
 }  // namespace tarvik::testing

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -73,6 +75,13 @@ void expectAdded(const std::map<QString, QJsonObject>& records, const QString& p
 // harvest-status --json, by printer; it exits 4 when a printer's last stored harvest needs a
 // person to look at it.
 std::map<QString, QJsonObject> statusByPrinter(const QString& url, int exitCode = 0);
+
+// The result of a harvest started as a process of the test's own, once it ended.
+CliRun resultOf(QProcess& process);
+// Waits until the condition holds, at most a minute; whether it held.
+bool waitUntil(const std::function<bool()>& condition);
+// Waits until the trace file holds the text, at most a minute.
+bool waitForTrace(const QString& trace, const QString& text);
 
 // A fresh database for each test: an SQLite file of its own, or a PostgreSQL database of its
 // own on the tests' cluster.
