@@ -10,6 +10,7 @@
 #include <QSerialPort>
 #include <memory>
 
+#include "store/harvest_database.h"
 #include "tests/cli/cli_run.h"
 #include "tests/cli/harvest_e2e.h"
 #include "tests/e2e_support/printer_history.h"
@@ -129,6 +130,47 @@ TEST_P(HarvestFaultsE2e, ABusyPortIsRecordedBusyBesideTheLastCompletedHarvest) {
     EXPECT_TRUE(lines.out.contains(QStringLiteral(" busy (Port ")) &&
                 lines.out.contains(QStringLiteral("; poslednja uspesna berba ")))
         << lines.out.toStdString();
+}
+
+// The database refuses the daily reports (a trigger of the test's own): the printer that has
+// some fails as a database failure, not as a printer's refusal, and its run is recorded so; the
+// printer without reports is stored.
+TEST_P(HarvestFaultsE2e, ADatabaseThatRefusesTheRecordsIsADatabaseFailure) {
+    NamedPrinter refused(dir, "bus44", madeHistory(6, 20, 74));
+    NamedPrinter empty(dir, "bus45", madeHistory(0, 0, 75));
+    QString error;
+    ASSERT_NE(HarvestDatabase::open(url, &error), nullptr) << error.toStdString();
+    {
+        RawDatabase raw(url);
+        ASSERT_TRUE(raw.isOpen());
+        ASSERT_TRUE(
+            raw.postgresql()
+                ? raw.run(QStringLiteral(
+                      "CREATE FUNCTION refuse_reports() RETURNS trigger LANGUAGE plpgsql AS "
+                      "$$ BEGIN RAISE EXCEPTION 'izvestaji se ne primaju'; END $$")) &&
+                      raw.run(QStringLiteral("CREATE TRIGGER refuse_reports BEFORE INSERT ON "
+                                             "daily_reports FOR EACH ROW EXECUTE FUNCTION "
+                                             "refuse_reports()"))
+                : raw.run(QStringLiteral(
+                      "CREATE TRIGGER refuse_reports BEFORE INSERT ON daily_reports BEGIN "
+                      "SELECT RAISE(ABORT, 'izvestaji se ne primaju'); END")));
+    }
+    const CliRun run = harvest({&refused, &empty}, url);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    auto records = recordsByPrinter(run);
+    const QJsonObject& failed = records["bus44"];
+    EXPECT_EQ(failed.value("outcome").toString(), QStringLiteral("database"));
+    EXPECT_EQ(failed.value("status").toInt(), 1);
+    EXPECT_TRUE(
+        failed.value("message").toString().contains(QStringLiteral("izvestaji se ne "
+                                                                   "primaju")))
+        << failed.value("message").toString().toStdString();
+    const StoredRows rows = rowsOf(url, "bus44");
+    EXPECT_EQ(rows.reportRows + rows.ticketRows, 0);
+    EXPECT_EQ(rows.runs, std::vector<QString>{"database"});
+    expectAdded(records, "bus45", 0, 0);
+    EXPECT_EQ(statusByPrinter(url).at("bus44").value("outcome").toString(),
+              QStringLiteral("database"));
 }
 
 // Another connection holds the database locked: SQLite's write lock (the harvest keeps its
