@@ -106,6 +106,7 @@ TEST_P(HarvestFaultsE2e, ABusyPortIsRecordedBusyBesideTheLastCompletedHarvest) {
     NamedPrinter bus(dir, "bus43", madeHistory(10, 30, 73), {"--log", path("frames.log")});
     ASSERT_EQ(harvest({&bus}, url).exitCode, 0);
     const QString completed = statusByPrinter(url).at("bus43").value("last_run").toString();
+    ASSERT_TRUE(leaveLogged(path("frames.log")));
     const qsizetype requests = readText(path("frames.log")).count(QStringLiteral(" RX "));
     {
         QSerialPort holder(bus.port());

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QThread>
 
 namespace tarvik::testing {
 
@@ -97,6 +99,22 @@ QList<QStringList> traceOf(const QString& trace, const QString& label) {
         }
     }
     return lines;
+}
+
+bool eventually(const std::function<bool()>& holds) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!holds()) {
+        if (waited.elapsed() > 10000) {
+            return false;
+        }
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+bool leaveLogged(const QString& log) {
+    return eventually([&] { return readText(log).contains(QStringLiteral("RX 5F 10 00 0D")); });
 }
 
 QString LoggedSim::received() const {

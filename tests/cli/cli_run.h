@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <vector>
 
 #include "tests/e2e_support/simulator_process.h"
@@ -28,6 +29,11 @@ QString cliLabel(const QString& port);
 QJsonObject readJson(const QString& path);
 void writeJson(const QString& path, const QJsonObject& object);
 QString readText(const QString& path);
+// Waits (up to 10 s) until `holds` does; whether it did.
+bool eventually(const std::function<bool()>& holds);
+// Waits (up to 10 s) until the simulator's log holds the printer's receipt of the leave request:
+// the program does not wait for its reply, so the printer may log it after the program ended.
+bool leaveLogged(const QString& log);
 
 // A command line refused before any port is opened: exit 2, what the error says, and whether
 // the usage text follows (without it the error is one line).

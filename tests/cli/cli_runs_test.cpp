@@ -231,10 +231,11 @@ TEST_F(CliRunsTest, SigtermDuringARestoreToFourPrinters) {
                        (lines[k][0] == QStringLiteral("<-") && lines[k][1] == lines[request][1]);
         }
         EXPECT_TRUE(answered) << lines[request].join(' ').toStdString();
+        ASSERT_TRUE(leaveLogged(sim.log));
         const QStringList received = sim.received().split(QLatin1Char('\n'));
         EXPECT_EQ(received.last(), QStringLiteral("5F 10 00 0D"));
         // The simulator saves its records when the tool leaves service mode.
-        EXPECT_TRUE(QFileInfo::exists(path(QString("state%1").arg(i))));
+        EXPECT_TRUE(eventually([&] { return QFileInfo::exists(path(QString("state%1").arg(i))); }));
 
         writtenOf.push_back(written);
     }
@@ -282,7 +283,7 @@ TEST_F(CliRunsTest, ASecondSignalEndsAtOnceAndStillLeavesServiceMode) {
         // The request went out once (its re-send was held back), then the leave request.
         EXPECT_EQ(text.count(QStringLiteral(" -> C1 ")), 1);
         EXPECT_TRUE(text.contains(QStringLiteral(" -> 10 "))) << text.toStdString();
-        EXPECT_TRUE(readText(log).contains(QStringLiteral("RX 5F 10 00 0D")));
+        EXPECT_TRUE(leaveLogged(log));
         // Two signals pending at once are delivered lowest number first, so SIGHUP may be the
         // one named.
         const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
