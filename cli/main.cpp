@@ -15,6 +15,7 @@
 #include "cli/printer_job.h"
 #include "cli/rename_command.h"
 #include "cli/run_report.h"
+#include "platform/epoll_dispatcher.h"
 #include "platform/frame_trace.h"
 #include "platform/interrupts.h"
 #include "platform/port_list.h"
@@ -51,6 +52,8 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) {
         qputenv("QT_NO_GLIB", "1");
     }
+    // Many lines at once: a loop that looks only at the lines that are ready.
+    QCoreApplication::setEventDispatcher(new EpollEventDispatcher);
     QCoreApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(TARVIK_VERSION));
     Arguments args;

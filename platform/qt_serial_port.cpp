@@ -111,14 +111,11 @@ QString QtSerialPort::write(const QByteArray& bytes) {
     // A request goes to the line at once, straight from here when nothing waits before it: the
     // printer's answer cannot start before its last byte has left, and the port's own buffered
     // writer would cost another turn of the event loop for each request.
-    qsizetype written = 0;
-    if (port_.bytesToWrite() == 0) {
-        const ssize_t n = ::write(static_cast<int>(port_.handle()), bytes.constData(),
-                                  static_cast<size_t>(bytes.size()));
-        if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            return systemErrorText(errno);
-        }
-        written = n > 0 ? n : 0;
+    const qsizetype written = port_.bytesToWrite() == 0
+                                  ? writeWhatFits(static_cast<int>(port_.handle()), bytes, false)
+                                  : 0;
+    if (written < 0) {
+        return systemErrorText(errno);
     }
     if (written == bytes.size()) {
         return {};

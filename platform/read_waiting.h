@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <algorithm>
+#include <cerrno>
 
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace tarvik {
@@ -32,6 +34,19 @@ inline void appendHeldBack(int fd, QByteArray& held) {
     held.resize(at + waiting);
     const ssize_t read = ::read(fd, held.data() + at, static_cast<size_t>(waiting));
     held.resize(at + static_cast<qsizetype>(std::max<ssize_t>(read, 0)));
+}
+
+// Writes what the descriptor takes of `bytes` now, straight to it (a socket by send(), so that
+// a dropped connection is an error, not a signal); the bytes written, or -1 with errno set when
+// the line failed.
+inline qsizetype writeWhatFits(int fd, const QByteArray& bytes, bool socket) {
+    const auto size = static_cast<size_t>(bytes.size());
+    const ssize_t n = socket ? ::send(fd, bytes.constData(), size, MSG_NOSIGNAL | MSG_DONTWAIT)
+                             : ::write(fd, bytes.constData(), size);
+    if (n < 0) {
+        return errno == EAGAIN || errno == EINTR ? 0 : -1;
+    }
+    return static_cast<qsizetype>(n);
 }
 
 }  // namespace tarvik

@@ -98,7 +98,20 @@ QString TcpSerialPort::write(const QByteArray& bytes) {
     if (!open_ || socket_.state() != QAbstractSocket::ConnectedState) {
         return NotOpenText;
     }
-    if (socket_.write(bytes) != bytes.size()) {
+    // Straight to the socket when nothing waits before it: the socket's own buffered writer
+    // would watch the line for writing, and stop watching it, around every request.
+    const qsizetype sent =
+        socket_.bytesToWrite() == 0
+            ? writeWhatFits(static_cast<int>(socket_.socketDescriptor()), bytes, true)
+            : 0;
+    if (sent < 0) {
+        return systemErrorText(errno);
+    }
+    if (sent == bytes.size()) {
+        return {};
+    }
+    const QByteArray rest = bytes.mid(sent);
+    if (socket_.write(rest) != rest.size()) {
         return networkErrorText(socket_.error());
     }
     socket_.flush();
