@@ -11,6 +11,10 @@
 #include "cli/run_report.h"
 #include "records/conductors.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace tarvik::cli {
 
 namespace {
@@ -61,10 +65,10 @@ void startWalk(PrinterJob& job, bool reports, int from, int to) {
 }
 
 // A walk of daily reports or tickets over a range; nothing to read when it is empty. `take`
-// has the records read. A walk the printer refuses with "try again" goes on from the record
-// refused, keeping what it read before.
+// has the records read (and may take them). A walk the printer refuses with "try again" goes on
+// from the record refused, keeping what it read before.
 Step walkStep(bool reports, std::function<NumberRange()> range,
-              std::function<void(const WalkRecords&)> take) {
+              std::function<void(WalkRecords&)> take) {
     auto kept = std::make_shared<WalkRecords>();
     Step step{reports ? QStringLiteral("reports") : QStringLiteral("tickets"), 0,
               [reports, range, kept](PrinterJob& job) {
@@ -81,6 +85,12 @@ Step walkStep(bool reports, std::function<NumberRange()> range,
                   if (!r.empty() && readoutEnded(job, reports, r.to)) {
                       keepWalked(job, reports, *kept);
                       take(*kept);
+                      // The walk is over: its records are kept here, not in the form as well.
+                      if (reports) {
+                          job.form().dailyReports.releaseRecords();
+                      } else {
+                          job.form().ticketHistory.releaseRecords();
+                      }
                   }
               }};
     // A walk that the printer ends with a number after the range is complete; the numbers it
@@ -112,10 +122,10 @@ void addWalks(std::vector<Step>& steps, std::shared_ptr<PrinterHarvest> harvest,
               std::shared_ptr<HarvestWalks> walks) {
     steps.push_back(walkStep(
         true, [harvest] { return harvest->reportRange; },
-        [harvest](const WalkRecords& read) { harvest->reports = read.reports; }));
+        [harvest](WalkRecords& read) { harvest->reports = std::move(read.reports); }));
     steps.push_back(walkStep(
         false, [harvest] { return harvest->ticketRange; },
-        [harvest](const WalkRecords& read) { harvest->tickets = read.tickets; }));
+        [harvest](WalkRecords& read) { harvest->tickets = std::move(read.tickets); }));
     steps.push_back({QStringLiteral("compare"), 0, [harvest, walks](PrinterJob& job) {
                          const QString note =
                              overlapDifference(walks->held, harvest->reports, harvest->tickets);
@@ -131,13 +141,13 @@ void addWalks(std::vector<Step>& steps, std::shared_ptr<PrinterHarvest> harvest,
                      }});
     steps.push_back(walkStep(
         true, [walks] { return walks->earlierReports; },
-        [harvest](const WalkRecords& read) {
+        [harvest](WalkRecords& read) {
             harvest->reports.insert(harvest->reports.begin(), read.reports.begin(),
                                     read.reports.end());
         }));
     steps.push_back(walkStep(
         false, [walks] { return walks->earlierTickets; },
-        [harvest](const WalkRecords& read) {
+        [harvest](WalkRecords& read) {
             harvest->tickets.insert(harvest->tickets.begin(), read.tickets.begin(),
                                     read.tickets.end());
         }));
@@ -192,6 +202,12 @@ Harvest::Harvest(HarvestDatabase& database, const QString& url, bool recheck,
         lookups_ = std::make_unique<DatabaseWorker>(storeDatabase_);
     }
     runClock_.start();
+#ifdef __GLIBC__
+    // Each printer's store runs on a thread of its own, and glibc would give each thread a heap
+    // of its own that keeps its peak once the store is done (about 1 MiB a printer at 64 at
+    // once). Two heaps serve the lines and every store.
+    mallopt(M_ARENA_MAX, 2);
+#endif
 }
 
 Harvest::~Harvest() {

@@ -128,7 +128,9 @@ int main(int argc, char* argv[]) {
     Jobs jobs;
     int running = 0;
     for (const Printer& printer : args.printers) {
-        jobs.push_back(std::make_unique<PrinterJob>(printer, trace, regional));
+        jobs.push_back(std::make_unique<PrinterJob>(
+            printer, trace, regional,
+            harvest ? PrinterJob::Rows::RecordsOnly : PrinterJob::Rows::Kept));
     }
     Progress progress(jobs, !args.quiet && ::isatty(STDERR_FILENO) == 1);
     QTimer redraw;

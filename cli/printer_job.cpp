@@ -58,7 +58,7 @@ const char* outcomeName(Status status) {
     return "unknown";
 }
 
-PrinterJob::PrinterJob(const Printer& printer, FrameTrace& trace, Regional& regional)
+PrinterJob::PrinterJob(const Printer& printer, FrameTrace& trace, Regional& regional, Rows rows)
     : portName_(printer.port.trimmed()),
       label_(printer.label),
       fleetNote_(printer.note),
@@ -66,6 +66,11 @@ PrinterJob::PrinterJob(const Printer& printer, FrameTrace& trace, Regional& regi
       holding_(port_),
       form_(Platform{holding_, timers_, dialogs_, regional}) {
     trace.watch(label_, form_.engine);
+    if (rows == Rows::RecordsOnly) {
+        for (Grid* grid : form_.w.grids()) {
+            grid->keepNoCells();
+        }
+    }
     form_.FormActivate();
     // A step that started a transfer ends with it.
     form_.engine.transferEnded.connect([this](TransferOutcome outcome) {

@@ -72,7 +72,11 @@ struct Step {
 // fields the window drives, step by step, on the program's one event loop.
 class PrinterJob {
   public:
-    PrinterJob(const Printer& printer, FrameTrace& trace, Regional& regional);
+    // What the job's form keeps of what it reads: the window's rows as well (commands that save
+    // or check them), or the records alone (a harvest, which takes them from the modules).
+    enum class Rows { Kept, RecordsOnly };
+    PrinterJob(const Printer& printer, FrameTrace& trace, Regional& regional,
+               Rows rows = Rows::Kept);
     PrinterJob(const PrinterJob&) = delete;
     PrinterJob& operator=(const PrinterJob&) = delete;
 

@@ -76,6 +76,8 @@ class DailyReports {
     const ReadoutWalk& walk() const { return walk_; }
     // The reports of the last walk as read, in the order read (rising numbers).
     const std::vector<DailyReportRecord>& records() const { return records_; }
+    // Lets go of the records read, once they have been taken elsewhere.
+    void releaseRecords() { std::vector<DailyReportRecord>().swap(records_); }
 
   private:
     void fillRow(const ReceiveBuffer& reply, int row);

@@ -44,35 +44,44 @@ class HeldFields {
 // outside 1 to `count` hold nothing and take nothing.
 class HeldEntries {
   public:
-    explicit HeldEntries(int count)
-        : read_(static_cast<size_t>(count) + 1), onWrite_(static_cast<size_t>(count) + 1) {}
+    // The entries are made when the first one is set: a form that never reads the record (a
+    // harvest) holds nothing.
+    explicit HeldEntries(int count) : count_(count) {}
 
     const QByteArray& read(int number) const {
         static const QByteArray none;
-        return holds(number) ? read_[static_cast<size_t>(number)] : none;
+        return holds(number) && made() ? read_[static_cast<size_t>(number)] : none;
     }
     void setRead(int number, QByteArray bytes) {
         if (holds(number)) {
+            make();
             read_[static_cast<size_t>(number)] = std::move(bytes);
         }
     }
     const HeldFields& onWrite(int number) const {
         static const HeldFields none;
-        return holds(number) ? onWrite_[static_cast<size_t>(number)] : none;
+        return holds(number) && made() ? onWrite_[static_cast<size_t>(number)] : none;
     }
     void setOnWrite(int number, HeldFields fields) {
         if (holds(number)) {
+            make();
             onWrite_[static_cast<size_t>(number)] = std::move(fields);
         }
     }
-    // Indexed by number; entry 0 is never set.
+    // Indexed by number; entry 0 is never set. Empty while no entry is set.
     const std::vector<HeldFields>& onWriteAll() const { return onWrite_; }
 
   private:
-    bool holds(int number) const {
-        return number >= 1 && static_cast<size_t>(number) < read_.size();
+    bool holds(int number) const { return number >= 1 && number <= count_; }
+    bool made() const { return !read_.empty(); }
+    void make() {
+        if (read_.empty()) {
+            read_.resize(static_cast<size_t>(count_) + 1);
+            onWrite_.resize(static_cast<size_t>(count_) + 1);
+        }
     }
 
+    int count_;
     std::vector<QByteArray> read_;
     std::vector<HeldFields> onWrite_;
 };

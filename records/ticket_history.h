@@ -22,6 +22,8 @@ class TicketHistory {
     const ReadoutWalk& walk() const { return walk_; }
     // The tickets of the last walk as read, in the order read (rising numbers).
     const std::vector<TicketRecord>& records() const { return records_; }
+    // Lets go of the records read, once they have been taken elsewhere.
+    void releaseRecords() { std::vector<TicketRecord>().swap(records_); }
 
   private:
     void fillRow(const ReceiveBuffer& reply, int row);

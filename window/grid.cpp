@@ -12,7 +12,6 @@ Grid::Grid(QString name, int cols, int rows, std::vector<int> colWidths, bool fi
       colWidths_(std::move(colWidths)),
       fixedFirstColumn_(fixedFirstColumn),
       editable_(editable),
-      cells_(static_cast<size_t>(cols) * static_cast<size_t>(rows)),
       maxLengths_(static_cast<size_t>(cols), 0) {}
 
 int Grid::columnMaxLength(int col) const {
@@ -26,20 +25,31 @@ void Grid::setColumnMaxLength(int col, int length) {
     }
 }
 
+bool Grid::makeCells() {
+    if (keepsCells_ && cells_.empty()) {
+        cells_.resize(static_cast<size_t>(cols_) * static_cast<size_t>(rows_));
+    }
+    return !cells_.empty();
+}
+
+void Grid::keepNoCells() {
+    keepsCells_ = false;
+    std::vector<QString>().swap(cells_);
+}
+
 const QString& Grid::cell(int col, int row) const {
     static const QString empty;
-    if (!contains(col, row)) {
+    if (!contains(col, row) || cells_.empty()) {
         return empty;
     }
-    return cells_[static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(col)];
+    return cells_[indexOf(col, row)];
 }
 
 void Grid::setCell(int col, int row, const QString& text) {
-    if (!contains(col, row)) {
+    if (!contains(col, row) || (cells_.empty() && text.isEmpty()) || !makeCells()) {
         return;
     }
-    QString& slot =
-        cells_[static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(col)];
+    QString& slot = cells_[indexOf(col, row)];
     if (slot == text) {
         return;
     }
@@ -49,12 +59,14 @@ void Grid::setCell(int col, int row, const QString& text) {
 
 template <typename Change>
 void Grid::changeRows(int first, int last, Change change) {
+    if (!makeCells()) {
+        return;
+    }
     int firstChanged = rows_;
     int lastChanged = -1;
     for (int row = std::max(first, 0); row <= std::min(last, rows_ - 1); ++row) {
         for (int col = 0; col < cols_; ++col) {
-            QString& slot = cells_[static_cast<size_t>(row) * static_cast<size_t>(cols_) +
-                                   static_cast<size_t>(col)];
+            QString& slot = cells_[indexOf(col, row)];
             if (change(slot, col, row)) {
                 firstChanged = std::min(firstChanged, row);
                 lastChanged = row;
@@ -78,6 +90,9 @@ void Grid::fillRows(int first, int last, const std::function<QString(int col, in
 }
 
 void Grid::clearRows(int first, int last) {
+    if (cells_.empty()) {
+        return;
+    }
     changeRows(first, last, [](QString& slot, int, int) {
         if (slot.isEmpty()) {
             return false;

@@ -31,6 +31,10 @@ class Grid : public Control {
     bool contains(int col, int row) const {
         return col >= 0 && col < cols_ && row >= 0 && row < rows_;
     }
+    // From now on the grid keeps nothing written to it and lets go of what it holds: the grids
+    // of a form that nobody sees, whose records are taken from the record modules (a harvest).
+    // Every cell then reads empty, and nothing is announced.
+    void keepNoCells();
 
     // An edit mask on a column: at most this many characters may be typed (0 = no limit).
     int columnMaxLength(int col) const;
@@ -60,12 +64,19 @@ class Grid : public Control {
     template <typename Change>
     void changeRows(int first, int last, Change change);
 
+    // The cells, made on the first write of a text: a grid nobody fills holds none.
+    bool makeCells();
+    size_t indexOf(int col, int row) const {
+        return static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(col);
+    }
+
     int cols_;
     int rows_;
     std::vector<int> colWidths_;
     bool fixedFirstColumn_;
     bool editable_;
     std::vector<QString> cells_;
+    bool keepsCells_ = true;
     std::vector<int> maxLengths_;
     int selCol_ = 1;
     int selRow_ = 1;

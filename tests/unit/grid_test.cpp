@@ -43,5 +43,24 @@ TEST(Grid, RowsFilledOrClearedAtOnceAreAnnouncedOnceByTheRowsThatChanged) {
     EXPECT_EQ(single, 1) << "no cell announced on its own";
 }
 
+// A grid that keeps no cells (a harvest's form, which nobody sees) drops what it held and what is
+// written to it, announces nothing, and reads empty everywhere, also outside its rows.
+TEST(Grid, AGridThatKeepsNoCellsReadsEmptyAndAnnouncesNothing) {
+    Grid g(QStringLiteral("g"), 2, 5, {10, 10}, false, true);
+    g.setCell(1, 1, QStringLiteral("held"));
+    g.keepNoCells();
+    int announced = 0;
+    g.cellChanged.connect([&](int, int) { ++announced; });
+    g.cellsChanged.connect([&](int, int, int, int) { ++announced; });
+    g.setCell(0, 2, QStringLiteral("x"));
+    g.userEdit(1, 3, QStringLiteral("typed"));
+    g.fillRows(0, 4, [](int c, int r) { return QStringLiteral("%1.%2").arg(c).arg(r); });
+    g.clearRows(0, 4);
+    for (const auto& [col, row] : {std::pair{1, 1}, {0, 2}, {1, 3}, {0, 0}, {1, 4}, {5, 9}}) {
+        EXPECT_EQ(g.cell(col, row), QString()) << col << "," << row;
+    }
+    EXPECT_EQ(announced, 0);
+}
+
 }  // namespace
 }  // namespace tarvik
