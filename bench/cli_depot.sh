@@ -82,17 +82,21 @@ stored_printers() {
     fi
 }
 
-# Runs the harvest of the ports; prints "wall cpu_seconds max_rss_kib voluntary_switches".
+# Runs the harvest of the ports; prints "wall cpu_seconds max_rss_kib voluntary_switches
+# database_seconds", the database's time being what the run waited on it (its summary's "cekanje
+# na bazu": the look-ups of what is held, and the stores that ended after the last line's work).
 harvest() {
     /usr/bin/time -f "%e %U %S %M %w" -o "$work/time" \
         "$cli" --json "$@" harvest --db "$url" > "$work/runs.json" 2> "$work/runs.err" || true
-    awk '{ printf "%.2f %.3f %d %d\n", $1, $2 + $3, $4, $5 }' "$work/time"
+    local db
+    db=$(awk '/cekanje na bazu/ { sub(/.*cekanje na bazu /, ""); print $1 / 1000 }' "$work/runs.err")
+    awk -v d="${db:-0}" '{ printf "%.2f %.3f %d %d %.3f\n", $1, $2 + $3, $4, $5, d }' "$work/time"
 }
 
 # One printer, with its frames logged for the wire time and the exchanges.
 fresh_db one
 start_sims 1 --log "$work/frames.log"
-read -r one_wall one_cpu one_rss one_wakes < <(harvest "${ports[@]}")
+read -r one_wall one_cpu one_rss one_wakes one_db < <(harvest "${ports[@]}")
 stop_sims
 one_stored=$(stored_printers)
 drop_db
@@ -106,15 +110,16 @@ awk -v w="$one_wall" -v wire="$wire" -v c="$one_cpu" -v m="$one_rss" -v x="$exch
 
 fresh_db depot
 start_sims "$printers"
-read -r wall cpu rss wakes < <(harvest "${ports[@]}")
+read -r wall cpu rss wakes dbwait < <(harvest "${ports[@]}")
 stop_sims
 stored=$(stored_printers)
 drop_db
 awk -v n="$printers" -v w="$wall" -v one="$one_wall" -v wire="$wire" -v c="$cpu" -v m="$rss" \
-    -v m1="$one_rss" -v x="$exchanges" -v k="$wakes" -v s="$stored" -v d="$db" 'BEGIN {
-    printf "%d paced printers at once over tcp:// into %s: %.1f s, ratio %.3f to one printer (%.3f to its wire time); CPU %.1f %% of a core, %.1f us per exchange; peak memory %.0f MiB, %.2f MiB per printer (%.2f MiB above one printer'\''s run, per further printer); %.2f wake-ups per exchange; stored %d of %d\n",
-           n, d, w, w / one, w / wire, 100 * c / w, c * 1e6 / (n * x), m / 1024, m / 1024 / n,
-           (m - m1) / 1024 / (n - 1 > 0 ? n - 1 : 1), k / (n * x), s, n }'
+    -v m1="$one_rss" -v x="$exchanges" -v k="$wakes" -v s="$stored" -v d="$db" \
+    -v b="$dbwait" 'BEGIN {
+    printf "%d paced printers at once over tcp:// into %s: %.1f s, ratio %.3f to one printer (%.3f to its wire time); waited on the database %.2f s, %.1f %% of the wall time; CPU %.1f %% of a core, %.1f us per exchange; peak memory %.0f MiB, %.2f MiB per printer (%.2f MiB above one printer'\''s run, per further printer); %.2f wake-ups per exchange; stored %d of %d\n",
+           n, d, w, w / one, w / wire, b, 100 * b / w, 100 * c / w, c * 1e6 / (n * x), m / 1024,
+           m / 1024 / n, (m - m1) / 1024 / (n - 1 > 0 ? n - 1 : 1), k / (n * x), s, n }'
 # Printers that did not end well (status other than 0, or 4: stored, needs attention).
 python3 -c '
 import collections, json, sys
