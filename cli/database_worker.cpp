@@ -5,8 +5,10 @@
 
 namespace tarvik::cli {
 
-DatabaseWorker::DatabaseWorker(Open open) : open_(std::move(open)) {
-    thread_ = std::thread([this] { serve(); });
+DatabaseWorker::DatabaseWorker(Open open, int threads) : open_(std::move(open)) {
+    for (int i = 0; i < threads; ++i) {
+        threads_.emplace_back([this] { serve(); });
+    }
 }
 
 DatabaseWorker::~DatabaseWorker() {
@@ -15,8 +17,10 @@ DatabaseWorker::~DatabaseWorker() {
         stopping_ = true;
         tasks_.clear();
     }
-    wake_.notify_one();
-    thread_.join();
+    wake_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
 }
 
 void DatabaseWorker::run(Work work, Done done) {

@@ -8,14 +8,17 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "store/harvest_database.h"
 
 namespace tarvik::cli {
 
-// A thread with a database connection of its own for the harvest's look-ups: each piece of
-// work runs there in turn, and what follows it runs back on the thread that asked, so no
-// database wait (a lock another program holds) holds up the event loop that serves the lines.
+// Threads with a database connection each for the harvest's look-ups and stores: each piece of
+// work runs on the first thread free, in the order given, and what follows it runs back on the
+// thread that asked, so no database wait (a lock another program holds, a commit waiting on the
+// server's disk) holds up the event loop that serves the lines. The threads, and so the
+// connections, are as many as asked, however many printers give work at once.
 class DatabaseWorker {
   public:
     using Open = std::function<std::unique_ptr<HarvestDatabase>(QString* error)>;
@@ -25,8 +28,8 @@ class DatabaseWorker {
     // opened, the work then not run) and how long the work took, in nanoseconds.
     using Done = std::function<void(const QString& error, qint64 nanoseconds)>;
 
-    // The connection is opened on the worker's thread, when the first work comes.
-    explicit DatabaseWorker(Open open);
+    // Each thread opens its connection when its first work comes.
+    explicit DatabaseWorker(Open open, int threads = 1);
     DatabaseWorker(const DatabaseWorker&) = delete;
     DatabaseWorker& operator=(const DatabaseWorker&) = delete;
     // The work under way ends first; work not begun is dropped, and nothing follows either.
@@ -48,7 +51,7 @@ class DatabaseWorker {
     std::condition_variable wake_;
     std::deque<Task> tasks_;
     bool stopping_ = false;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace tarvik::cli

@@ -200,6 +200,7 @@ Harvest::Harvest(HarvestDatabase& database, const QString& url, bool recheck,
       storeDatabase_(std::move(storeDatabase)) {
     if (storeDatabase_) {
         lookups_ = std::make_unique<DatabaseWorker>(storeDatabase_);
+        stores_ = std::make_unique<DatabaseWorker>(storeDatabase_, StoreConnections);
     }
     runClock_.start();
 #ifdef __GLIBC__
@@ -208,12 +209,6 @@ Harvest::Harvest(HarvestDatabase& database, const QString& url, bool recheck,
     // once). Two heaps serve the lines and every store.
     mallopt(M_ARENA_MAX, 2);
 #endif
-}
-
-Harvest::~Harvest() {
-    for (std::thread& store : stores_) {
-        store.join();
-    }
 }
 
 qint64 Harvest::waitedMs() const {
@@ -307,27 +302,25 @@ void Harvest::finished(PrinterJob& job, std::function<void()> done) {
     const Status status = job.status();
     const QString outcome = job.outcome();
     const QString message = job.message();
-    if (!storeDatabase_) {
+    if (!stores_) {
         apply(job, storeOrRecord(database_, *harvest, status, outcome, message));
         done();
         return;
     }
-    stores_.emplace_back([this, &job, harvest, status, outcome, message, done = std::move(done)] {
-        StoreResult result;
-        QString openError;
-        if (std::unique_ptr<HarvestDatabase> database = storeDatabase_(&openError)) {
-            result = storeOrRecord(*database, *harvest, status, outcome, message);
-        } else {
-            result.storeError = openError;
-        }
-        QMetaObject::invokeMethod(
-            &context_,
-            [this, &job, result, done] {
-                apply(job, result);
-                done();
-            },
-            Qt::QueuedConnection);
-    });
+    auto result = std::make_shared<StoreResult>();
+    stores_->run(
+        [result, harvest, status, outcome, message](HarvestDatabase& database) {
+            *result = storeOrRecord(database, *harvest, status, outcome, message);
+            return QString();
+        },
+        [this, &job, result, done = std::move(done)](const QString& openError, qint64) {
+            // A connection that could not be opened stored nothing, not even the run.
+            if (!openError.isEmpty()) {
+                result->storeError = openError;
+            }
+            apply(job, *result);
+            done();
+        });
 }
 
 void Harvest::apply(PrinterJob& job, const StoreResult& result) {
@@ -362,7 +355,8 @@ void Harvest::apply(PrinterJob& job, const StoreResult& result) {
           stored.historyBegan.isValid() ? QJsonValue(stored.historyBegan.toString(Qt::ISODate))
                                         : QJsonValue()},
          {QStringLiteral("attention"), attentionJson(stored.attention)},
-         {QStringLiteral("database_ms"), static_cast<double>(databaseTime_[&job]) / 1e6}});
+         {QStringLiteral("database_ms"), static_cast<double>(databaseTime_[&job]) / 1e6},
+         {QStringLiteral("database_retries"), stored.retries}});
 }
 
 QString urlWithoutSecret(const QString& url) {

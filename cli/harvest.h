@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "cli/database_worker.h"
@@ -23,19 +22,23 @@ namespace tarvik::cli {
 // ends with the status NeedsAttention.
 class Harvest {
   public:
-    // Opens a connection of its own for a store thread.
+    // Opens a connection of its own for a look-up or store thread.
     using StoreDatabase = std::function<std::unique_ptr<HarvestDatabase>(QString* error)>;
 
     // Without `storeDatabase` every look-up and store runs at once on `database`; with it, the
-    // look-ups of what the database holds run in turn on a thread of their own and each
-    // printer's store on a thread of its own, so no line ever waits on the database (a lock,
-    // a PostgreSQL commit waiting on the server's disk).
+    // look-ups of what the database holds run in turn on a thread of their own and the stores
+    // on a few threads of their own (StoreConnections), each with its connection, so no line
+    // ever waits on the database (a lock, a PostgreSQL commit waiting on the server's disk) and
+    // a depot of hundreds of printers takes no more of the server's connections than that.
     Harvest(HarvestDatabase& database, const QString& url, bool recheck,
             StoreDatabase storeDatabase = {});
     Harvest(const Harvest&) = delete;
     Harvest& operator=(const Harvest&) = delete;
-    // Waits for the stores still running.
-    ~Harvest();
+    // The stores in the order the printers finished, this many at once. Printers' stores do
+    // not wait for each other (a store locks its own printer's row only), so a few connections
+    // keep the server as busy as it gets; the rest wait their turn in the program, not on the
+    // server's locks or its limit of connections.
+    static constexpr int StoreConnections = 8;
 
     // The steps of one printer's harvest (after the port is open and service mode entered).
     std::vector<Step> steps(PrinterJob& job);
@@ -66,10 +69,8 @@ class Harvest {
     QString url_;
     bool recheck_;
     StoreDatabase storeDatabase_;
-    // Context of the results posted back from the store threads.
-    QObject context_;
-    std::vector<std::thread> stores_;
     std::unique_ptr<DatabaseWorker> lookups_;
+    std::unique_ptr<DatabaseWorker> stores_;
     std::map<const PrinterJob*, std::shared_ptr<PrinterHarvest>> harvests_;
     // Time spent in the database for each printer, in nanoseconds.
     std::map<const PrinterJob*, qint64> databaseTime_;
