@@ -204,9 +204,9 @@ Harvest::Harvest(HarvestDatabase& database, const QString& url, bool recheck,
     }
     runClock_.start();
 #ifdef __GLIBC__
-    // Each printer's store runs on a thread of its own, and glibc would give each thread a heap
-    // of its own that keeps its peak once the store is done (about 1 MiB a printer at 64 at
-    // once). Two heaps serve the lines and every store.
+    // The stores run on threads of their own, and glibc would give each thread a heap of its
+    // own that keeps its peak once its stores are done. Two heaps serve the lines and every
+    // store.
     mallopt(M_ARENA_MAX, 2);
 #endif
 }
