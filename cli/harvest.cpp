@@ -205,9 +205,10 @@ Harvest::Harvest(HarvestDatabase& database, const QString& url, bool recheck,
     runClock_.start();
 #ifdef __GLIBC__
     // The stores run on threads of their own, and glibc would give each thread a heap of its
-    // own that keeps its peak once its stores are done. Two heaps serve the lines and every
-    // store.
-    mallopt(M_ARENA_MAX, 2);
+    // own that keeps its peak once its stores are done. Four heaps serve the lines and every
+    // store: with two, PostgreSQL's stores, which run side by side, waited on each other's
+    // allocations.
+    mallopt(M_ARENA_MAX, 4);
 #endif
 }
 

@@ -3,7 +3,11 @@
 namespace tarvik {
 
 RowInsert::RowInsert(SqlTransaction& transaction, const QString& table, const QStringList& columns)
-    : transaction_(transaction), table_(table), columns_(columns) {}
+    : transaction_(transaction),
+      table_(table),
+      columns_(columns),
+      rowsPerStatement_(transaction.postgresql() ? kRowsPerPostgresqlStatement
+                                                 : kRowsPerSqliteStatement) {}
 
 QString RowInsert::statement(int rows) const {
     const QString row = QLatin1Char('(') +
@@ -16,11 +20,11 @@ QString RowInsert::statement(int rows) const {
 
 void RowInsert::add(const QVariantList& row) {
     pending_ += row;
-    if (++pendingRows_ < kRowsPerStatement) {
+    if (++pendingRows_ < rowsPerStatement_) {
         return;
     }
     if (!full_) {
-        full_ = transaction_.prepare(statement(kRowsPerStatement));
+        full_ = transaction_.prepare(statement(rowsPerStatement_));
     }
     transaction_.run(*full_, pending_);
     pending_.clear();
