@@ -47,12 +47,8 @@ int listPorts() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // Qt's own event dispatcher wakes once per piece on the line; the GLib one adds a wake-up
-    // of its own to every write. A program without windows has no use for GLib's.
-    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) {
-        qputenv("QT_NO_GLIB", "1");
-    }
-    // Many lines at once: a loop that looks only at the lines that are ready.
+    // Many lines at once: a loop that looks only at the lines that are ready. Qt's own looks at
+    // every line at each wake-up, and GLib's adds a wake-up of its own to every write.
     QCoreApplication::setEventDispatcher(new EpollEventDispatcher);
     QCoreApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(TARVIK_VERSION));
