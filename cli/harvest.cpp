@@ -200,7 +200,7 @@ Harvest::Harvest(HarvestDatabase& database, const QString& url, bool recheck,
       storeDatabase_(std::move(storeDatabase)) {
     if (storeDatabase_) {
         lookups_ = std::make_unique<DatabaseWorker>(storeDatabase_);
-        stores_ = std::make_unique<DatabaseWorker>(storeDatabase_, StoreConnections);
+        stores_ = std::make_unique<DatabaseWorker>(storeDatabase_, storeThreads(url));
     }
     runClock_.start();
 #ifdef __GLIBC__

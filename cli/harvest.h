@@ -27,7 +27,7 @@ class Harvest {
 
     // Without `storeDatabase` every look-up and store runs at once on `database`; with it, the
     // look-ups of what the database holds run in turn on a thread of their own and the stores
-    // on a few threads of their own (StoreConnections), each with its connection, so no line
+    // on a few threads of their own (storeThreads), each with its connection, so no line
     // ever waits on the database (a lock, a PostgreSQL commit waiting on the server's disk) and
     // a depot of hundreds of printers takes no more of the server's connections than that.
     Harvest(HarvestDatabase& database, const QString& url, bool recheck,
@@ -39,6 +39,12 @@ class Harvest {
     // keep the server as busy as it gets; the rest wait their turn in the program, not on the
     // server's locks or its limit of connections.
     static constexpr int StoreConnections = 8;
+    // SQLite takes one writer at a time: more store threads would only wait on its lock, each
+    // with a connection that holds a page cache of its own (64 printers: 151 MiB at the peak
+    // instead of 54, and no sooner stored).
+    static int storeThreads(const QString& url) {
+        return url.startsWith(QStringLiteral("sqlite:")) ? 1 : StoreConnections;
+    }
 
     // The steps of one printer's harvest (after the port is open and service mode entered).
     std::vector<Step> steps(PrinterJob& job);
