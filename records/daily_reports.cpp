@@ -122,6 +122,10 @@ void DailyReports::fillRow(const ReceiveBuffer& reply, int row) {
         bytes2int(reply, 0 + 3), rawStampAt(reply, 2), bytes2int(reply, 8 + 3),
         bytes2long(reply, 10 + 3), static_cast<int64_t>(bytes2ttl(reply, 14 + 3))});
     Grid& g = c_.w.sgDnevni;
+    // A grid nobody sees (a harvest's) is spared the texts.
+    if (!g.keepsCells()) {
+        return;
+    }
     const StampTexts stamp = DecodeStampBlock(reply, 2, c_.regional);
     g.setCell(0, row, QString::number(r.number));
     g.setCell(1, row, stamp.date);

@@ -34,6 +34,10 @@ void TicketHistory::fillRow(const ReceiveBuffer& reply, int row) {
                      bytes2int(reply, 10 + 3), bytes2int(reply, 12 + 3), bytes2long(reply, 14 + 3),
                      bytes2int(reply, 18 + 3), reply.payload(20)});
     Grid& g = c_.w.sgKarte;
+    // A grid nobody sees (a harvest's) is spared the texts.
+    if (!g.keepsCells()) {
+        return;
+    }
     const StampTexts stamp = DecodeStampBlock(reply, 2, c_.regional);
     g.setCell(0, row, QString::number(t.number));
     g.setCell(1, row, stamp.date);

@@ -35,6 +35,7 @@ class Grid : public Control {
     // of a form that nobody sees, whose records are taken from the record modules (a harvest).
     // Every cell then reads empty, and nothing is announced.
     void keepNoCells();
+    bool keepsCells() const { return keepsCells_; }
 
     // An edit mask on a column: at most this many characters may be typed (0 = no limit).
     int columnMaxLength(int col) const;
